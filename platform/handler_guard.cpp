@@ -15,8 +15,7 @@ void showErrorBox(const std::string& message) {
     return;
   }
   QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
-                  QString::fromStdString(message), QMessageBox::Ok,
-                  QApplication::activeWindow());
+                  QString::fromStdString(message), QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
 }
 
