@@ -1,30 +1,226 @@
 #pragma once
 
-// Placeholder shape of the keyword store; the engine's real lists replace these.
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tallyweave {
 
-struct ParseCounts {
-  std::int32_t keywordSets = 0;
-  std::int32_t uniqueKeywords = 0;
+// A read-only random-access iterator over one of the store's lists. The lists
+// hold offsets into a shared text rather than strings, so an element is made
+// on the fly as a std::u16string_view and handed out by value.
+template <typename List>
+class TextListIterator {
+ public:
+  using iterator_concept = std::random_access_iterator_tag;
+  using iterator_category = std::input_iterator_tag;
+  using value_type = std::u16string_view;
+  using difference_type = std::ptrdiff_t;
+  using reference = std::u16string_view;
+
+  TextListIterator() = default;
+  TextListIterator(const List* list, std::size_t index) : list_(list), index_(index) {}
+
+  reference operator*() const { return (*list_)[index_]; }
+  reference operator[](difference_type offset) const {
+    return (*list_)[index_ + static_cast<std::size_t>(offset)];
+  }
+
+  TextListIterator& operator++() {
+    ++index_;
+    return *this;
+  }
+  TextListIterator operator++(int) {
+    TextListIterator old = *this;
+    ++index_;
+    return old;
+  }
+  TextListIterator& operator--() {
+    --index_;
+    return *this;
+  }
+  TextListIterator operator--(int) {
+    TextListIterator old = *this;
+    --index_;
+    return old;
+  }
+  TextListIterator& operator+=(difference_type offset) {
+    index_ += static_cast<std::size_t>(offset);
+    return *this;
+  }
+  TextListIterator& operator-=(difference_type offset) {
+    index_ -= static_cast<std::size_t>(offset);
+    return *this;
+  }
+  friend TextListIterator operator+(TextListIterator it, difference_type offset) {
+    return it += offset;
+  }
+  friend TextListIterator operator+(difference_type offset, TextListIterator it) {
+    return it += offset;
+  }
+  friend TextListIterator operator-(TextListIterator it, difference_type offset) {
+    return it -= offset;
+  }
+  friend difference_type operator-(const TextListIterator& a, const TextListIterator& b) {
+    return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+  }
+  friend bool operator==(const TextListIterator& a, const TextListIterator& b) {
+    return a.index_ == b.index_;
+  }
+  friend std::strong_ordering operator<=>(const TextListIterator& a, const TextListIterator& b) {
+    return a.index_ <=> b.index_;
+  }
+
+ private:
+  const List* list_ = nullptr;
+  std::size_t index_ = 0;
 };
 
+// The text of one parse, shared by the lists that point into it. It is never
+// changed once parsing has made it, so lists (and copies of them) may hold on
+// to it safely.
+using SharedText = std::shared_ptr<const std::u16string>;
+
+// The keyword sets: the lines of the parsed text, each without its line feed
+// and otherwise unchanged. Only the start of every line is kept.
+class KeywordSetList {
+ public:
+  using value_type = std::u16string_view;
+  using size_type = std::size_t;
+  using const_iterator = TextListIterator<KeywordSetList>;
+  using iterator = const_iterator;
+
+  KeywordSetList() = default;
+
+  std::size_t size() const noexcept { return lineStarts_.empty() ? 0 : lineStarts_.size() - 1; }
+  bool empty() const noexcept { return size() == 0; }
+  std::u16string_view operator[](std::size_t index) const noexcept {
+    // A line ends one code unit before the next line starts, at its line feed.
+    return {text_->data() + lineStarts_[index], lineStarts_[index + 1] - 1 - lineStarts_[index]};
+  }
+  const_iterator begin() const noexcept { return {this, 0}; }
+  const_iterator end() const noexcept { return {this, size()}; }
+
+  void clear() noexcept;
+
+ private:
+  friend struct KeywordListBuilder;
+
+  SharedText text_;
+  // One entry per line plus one: the end of the text, plus one for the line
+  // feed that the last line does not have.
+  std::vector<std::uint32_t> lineStarts_;
+};
+
+// A stretch of the shared text.
+struct TextSpan {
+  std::uint32_t start = 0;
+  std::uint32_t length = 0;
+};
+
+// The distinct keywords in order of first appearance, as stretches of the
+// shared text (a keyword is always a stretch of the text it was parsed from).
+class UniqueKeywordList {
+ public:
+  using value_type = std::u16string_view;
+  using size_type = std::size_t;
+  using const_iterator = TextListIterator<UniqueKeywordList>;
+  using iterator = const_iterator;
+
+  UniqueKeywordList() = default;
+
+  std::size_t size() const noexcept { return spans_ ? spans_->size() : 0; }
+  bool empty() const noexcept { return size() == 0; }
+  std::u16string_view operator[](std::size_t index) const noexcept {
+    const TextSpan span = (*spans_)[index];
+    return {text_->data() + span.start, span.length};
+  }
+  const_iterator begin() const noexcept { return {this, 0}; }
+  const_iterator end() const noexcept { return {this, size()}; }
+
+  void clear() noexcept;
+
+ private:
+  friend struct KeywordListBuilder;
+  friend class KeywordOccurrenceList;
+
+  SharedText text_;
+  std::shared_ptr<const std::vector<TextSpan>> spans_;
+};
+
+// Every keyword of every set in input order. Each entry is held as the index
+// of its keyword in the unique list (its keyword id), four bytes a keyword
+// however long it is, and those ids are what counting works on.
+class KeywordOccurrenceList {
+ public:
+  using value_type = std::u16string_view;
+  using size_type = std::size_t;
+  using const_iterator = TextListIterator<KeywordOccurrenceList>;
+  using iterator = const_iterator;
+
+  KeywordOccurrenceList() = default;
+
+  std::size_t size() const noexcept { return ids_.size(); }
+  bool empty() const noexcept { return ids_.empty(); }
+  std::u16string_view operator[](std::size_t index) const noexcept {
+    const TextSpan span = (*spans_)[ids_[index]];
+    return {text_->data() + span.start, span.length};
+  }
+  const_iterator begin() const noexcept { return {this, 0}; }
+  const_iterator end() const noexcept { return {this, size()}; }
+
+  // The position in uniqueKeywords of every entry, in input order.
+  std::span<const std::uint32_t> ids() const noexcept { return ids_; }
+
+  void clear() noexcept;
+
+ private:
+  friend struct KeywordListBuilder;
+
+  SharedText text_;
+  std::shared_ptr<const std::vector<TextSpan>> spans_;
+  std::vector<std::uint32_t> ids_;
+};
+
+// The keyword tables of the last run and the chosen matrix size. One store
+// lives as long as the program and is shared by the main window and the size
+// dialog.
 struct KeywordStore {
-  std::vector<std::u16string> keywordSets;
-  std::vector<std::u16string> allKeywords;
-  std::vector<std::u16string> uniqueKeywords;
+  KeywordSetList keywordSets;
+  KeywordOccurrenceList allKeywords;
+  UniqueKeywordList uniqueKeywords;
   std::vector<std::int32_t> keywordCounts;
   std::optional<std::vector<std::u16string>> rankedKeywords;
   std::int32_t matrixSize = 0;
 };
 
+struct ParseCounts {
+  std::int32_t keywordSets = 0;
+  std::int32_t uniqueKeywords = 0;
+};
+
+// The longest text that parsing accepts. Every count of the tables must fit a
+// signed 32-bit integer and every offset an unsigned one; the "Keyword List"
+// box holds at most 999,999,999 code units, well below this.
+inline constexpr std::size_t kMaxParsedTextLength = 0x7FFFFFFE;
+
+// The 25 code points with the Unicode White_Space property, and no others.
 bool isWhiteSpace(char16_t unit) noexcept;
+
+// Drops white space from both ends of a piece; inner white space stays.
 std::u16string_view trimKeyword(std::u16string_view piece) noexcept;
+
+// Splits the text into keyword sets (at line feeds) and keywords (at commas,
+// trimmed), and lists the distinct keywords in order of first appearance.
+// Empties keywordCounts; leaves rankedKeywords and matrixSize alone. Throws
+// std::length_error for a text longer than kMaxParsedTextLength.
 ParseCounts parseKeywordSets(KeywordStore& store, std::u16string_view text);
 
 }  // namespace tallyweave

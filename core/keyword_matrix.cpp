@@ -1,0 +1,344 @@
+#include "core/keyword_matrix.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "core/available_memory.h"
+#include "core/decimal.h"
+#include "core/text_hash.h"
+
+namespace tallyweave {
+
+// Gives the build write access to the cells that the table keeps read-only
+// for everyone else.
+struct KeywordMatrixBuilder {
+  static KeywordMatrix create(std::int32_t n) {
+    KeywordMatrix matrix;
+    matrix.cells_.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
+    matrix.size_ = n;
+    return matrix;
+  }
+  static std::int32_t* row(KeywordMatrix& matrix, std::int32_t row) {
+    return matrix.cells_.data() +
+           static_cast<std::size_t>(row) * static_cast<std::size_t>(matrix.size_);
+  }
+};
+
+namespace {
+
+// The text box, the string handed to it and the editor's own document each
+// hold the matrix text while it is shown.
+constexpr std::uint64_t kMatrixTextCopies = 3;
+
+constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
+  return a > kSaturated - b ? kSaturated : a + b;
+}
+
+std::uint64_t saturatingMultiply(std::uint64_t a, std::uint64_t b) {
+  return a != 0 && b > kSaturated / a ? kSaturated : a * b;
+}
+
+[[noreturn]] void throwTooLarge(std::int32_t n) {
+  std::string message = "The keyword matrix of ";
+  message += std::to_string(n);
+  message += " x ";
+  message += std::to_string(n);
+  message += " is too large for the available memory. Please choose a smaller size.";
+  throw std::length_error(message);
+}
+
+void requireValidSize(std::int32_t n, std::size_t rankedCount) {
+  if (n < 1) {
+    throw std::invalid_argument("The size of the keyword matrix must be at least 1.");
+  }
+  if (static_cast<std::size_t>(n) > rankedCount) {
+    throw std::out_of_range("The size of the keyword matrix (" + std::to_string(n) +
+                            ") exceeds the number of ranked keywords (" +
+                            std::to_string(rankedCount) + ").");
+  }
+}
+
+// The code units of the keyword columns: the header line and the first field
+// of every row line, with their tabs and line ends, but without the cells.
+std::uint64_t keywordColumnUnits(std::int32_t n, std::span<const std::u16string> rankedKeywords) {
+  std::uint64_t units = 1 + 2;  // The corner tab and the header's line end.
+  for (std::int32_t i = 0; i < n; ++i) {
+    // Once in the header with its tab, once at the start of its row with a
+    // tab and the row's line end.
+    units += 2 * rankedKeywords[static_cast<std::size_t>(i)].size() + 1 + 1 + 2;
+  }
+  return units;
+}
+
+// Looks the first n ranked keywords up by value. A keyword listed twice maps
+// to the position of its first listing, its canonical id; the build counts
+// per canonical id and copies the counts to every listing.
+class RankedKeywordIndex {
+ public:
+  RankedKeywordIndex(std::int32_t n, std::span<const std::u16string> rankedKeywords)
+      : keywords_(rankedKeywords.first(static_cast<std::size_t>(n))) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * keywords_.size()) {
+      capacity *= 2;
+    }
+    slots_.resize(capacity);
+    canonical_.resize(keywords_.size());
+    for (std::size_t rank = 0; rank < keywords_.size(); ++rank) {
+      canonical_[rank] = insert(static_cast<std::uint32_t>(rank));
+    }
+  }
+
+  static constexpr std::uint32_t kNotRanked = std::numeric_limits<std::uint32_t>::max();
+
+  // The canonical id of a keyword, or kNotRanked.
+  std::uint32_t find(std::u16string_view keyword) const {
+    const std::uint32_t hash = hashKeyword(keyword);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
+      const Slot slot = slots_[index];
+      if (slot.rankPlusOne == 0) {
+        return kNotRanked;
+      }
+      if (slot.hash == hash && keywords_[slot.rankPlusOne - 1] == keyword) {
+        return slot.rankPlusOne - 1;
+      }
+    }
+  }
+
+  std::uint32_t canonical(std::size_t rank) const { return canonical_[rank]; }
+
+ private:
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t rankPlusOne = 0;  // 0 marks a free slot.
+  };
+
+  std::uint32_t insert(std::uint32_t rank) {
+    const std::u16string_view keyword = keywords_[rank];
+    const std::uint32_t hash = hashKeyword(keyword);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
+      const Slot slot = slots_[index];
+      if (slot.rankPlusOne == 0) {
+        slots_[index] = {hash, rank + 1};
+        return rank;
+      }
+      if (slot.hash == hash && keywords_[slot.rankPlusOne - 1] == keyword) {
+        return slot.rankPlusOne - 1;
+      }
+    }
+  }
+
+  std::span<const std::u16string> keywords_;
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> canonical_;
+};
+
+// The ranked keywords of every set that holds any, each once per set, and for
+// every ranked keyword the sets that hold it. Both are flat arrays with a
+// start offset per entry, so that a large input costs few allocations.
+struct SetIndex {
+  std::vector<std::uint32_t> setKeywordStarts;  // per listed set, plus one
+  std::vector<std::uint32_t> setKeywords;       // canonical ids
+  std::vector<std::uint32_t> holderStarts;      // per canonical id, plus one
+  std::vector<std::uint32_t> holders;           // listed sets
+};
+
+SetIndex indexSets(const RankedKeywordIndex& index, std::size_t rankedCount,
+                   const KeywordSetList& keywordSets) {
+  SetIndex sets;
+  sets.setKeywordStarts.push_back(0);
+  // The last set in which each keyword was seen, to take it once per set.
+  std::vector<std::uint32_t> lastSeenIn(rankedCount, std::numeric_limits<std::uint32_t>::max());
+  std::vector<std::uint32_t> holderCounts(rankedCount + 1, 0);
+
+  for (const std::u16string_view set : keywordSets) {
+    const auto listed = static_cast<std::uint32_t>(sets.setKeywordStarts.size() - 1);
+    std::size_t pieceStart = 0;
+    while (true) {
+      const std::size_t comma = set.find(u',', pieceStart);
+      const std::size_t pieceEnd = comma == std::u16string_view::npos ? set.size() : comma;
+      const std::uint32_t id =
+          index.find(trimKeyword(set.substr(pieceStart, pieceEnd - pieceStart)));
+      if (id != RankedKeywordIndex::kNotRanked && lastSeenIn[id] != listed) {
+        lastSeenIn[id] = listed;
+        sets.setKeywords.push_back(id);
+        ++holderCounts[id + 1];
+      }
+      if (comma == std::u16string_view::npos) {
+        break;
+      }
+      pieceStart = comma + 1;
+    }
+    if (sets.setKeywords.size() != sets.setKeywordStarts.back()) {
+      sets.setKeywordStarts.push_back(static_cast<std::uint32_t>(sets.setKeywords.size()));
+    }
+  }
+
+  // Lay the holder lists out one after another, then fill them in set order.
+  for (std::size_t id = 0; id < rankedCount; ++id) {
+    holderCounts[id + 1] += holderCounts[id];
+  }
+  sets.holderStarts = holderCounts;
+  sets.holders.resize(sets.setKeywords.size());
+  const std::size_t listedSets = sets.setKeywordStarts.size() - 1;
+  for (std::size_t set = 0; set < listedSets; ++set) {
+    for (std::uint32_t at = sets.setKeywordStarts[set]; at < sets.setKeywordStarts[set + 1]; ++at) {
+      sets.holders[holderCounts[sets.setKeywords[at]]++] = static_cast<std::uint32_t>(set);
+    }
+  }
+  return sets;
+}
+
+}  // namespace
+
+std::int32_t KeywordMatrix::at(std::int32_t row, std::int32_t column) const {
+  if (row < 0 || row >= size_ || column < 0 || column >= size_) {
+    throw std::out_of_range("No such cell in the keyword matrix.");
+  }
+  return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(size_) +
+                static_cast<std::size_t>(column)];
+}
+
+std::span<const std::int32_t> KeywordMatrix::row(std::int32_t row) const {
+  if (row < 0 || row >= size_) {
+    throw std::out_of_range("No such row in the keyword matrix.");
+  }
+  return std::span<const std::int32_t>(cells_).subspan(
+      static_cast<std::size_t>(row) * static_cast<std::size_t>(size_),
+      static_cast<std::size_t>(size_));
+}
+
+std::uint64_t keywordMatrixMemoryNeeded(std::int32_t n,
+                                        std::span<const std::u16string> rankedKeywords) {
+  if (n <= 0) {
+    return 0;
+  }
+  const auto count = static_cast<std::uint64_t>(n);
+  const std::uint64_t cells = saturatingMultiply(count, count);
+  const std::uint64_t table = saturatingMultiply(cells, sizeof(std::int32_t));
+  // Every cell takes at least one digit and its tab.
+  const std::uint64_t textUnits = saturatingAdd(
+      saturatingMultiply(cells, 2),
+      keywordColumnUnits(
+          static_cast<std::int32_t>(std::min<std::uint64_t>(count, rankedKeywords.size())),
+          rankedKeywords));
+  const std::uint64_t text =
+      saturatingMultiply(saturatingMultiply(textUnits, sizeof(char16_t)), kMatrixTextCopies);
+  return saturatingAdd(table, text);
+}
+
+KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                                 const KeywordSetList& keywordSets,
+                                 const std::function<void(std::int32_t)>& progress) {
+  requireValidSize(n, rankedKeywords.size());
+  return buildKeywordMatrix(n, rankedKeywords, keywordSets, progress, availableMemoryBytes());
+}
+
+KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                                 const KeywordSetList& keywordSets,
+                                 const std::function<void(std::int32_t)>& progress,
+                                 std::uint64_t availableBytes) {
+  requireValidSize(n, rankedKeywords.size());
+  if (keywordMatrixMemoryNeeded(n, rankedKeywords) > availableBytes) {
+    throwTooLarge(n);
+  }
+  KeywordMatrix matrix = KeywordMatrixBuilder::create(n);
+  const auto size = static_cast<std::size_t>(n);
+
+  const RankedKeywordIndex index(n, rankedKeywords);
+  const SetIndex sets = indexSets(index, size, keywordSets);
+
+  // Row i walks the sets that hold keyword i and adds one to the column of
+  // every ranked keyword in each of them. The walk finishes the row, so the
+  // report after it is honest. Counts are kept per canonical id and then
+  // copied out, which also serves a keyword that is listed twice.
+  std::vector<std::int32_t> counts(size, 0);
+  for (std::int32_t row = 0; row < n; ++row) {
+    std::fill(counts.begin(), counts.end(), 0);
+    const std::uint32_t id = index.canonical(static_cast<std::size_t>(row));
+    for (std::uint32_t at = sets.holderStarts[id]; at < sets.holderStarts[id + 1]; ++at) {
+      const std::uint32_t set = sets.holders[at];
+      for (std::uint32_t k = sets.setKeywordStarts[set]; k < sets.setKeywordStarts[set + 1]; ++k) {
+        ++counts[sets.setKeywords[k]];
+      }
+    }
+    std::int32_t* cells = KeywordMatrixBuilder::row(matrix, row);
+    for (std::size_t column = 0; column < size; ++column) {
+      cells[column] = counts[index.canonical(column)];
+    }
+    if (progress) {
+      progress(row + 1);
+    }
+  }
+  return matrix;
+}
+
+std::int32_t matrixProgressPercent(std::int32_t k, std::int32_t n) {
+  if (n < 1) {
+    throw std::invalid_argument("The number of matrix rows must be at least 1.");
+  }
+  const std::int64_t scaled = std::int64_t{100} * k;
+  const std::int64_t quotient = scaled / n;
+  const std::int64_t remainder = scaled - quotient * n;
+  const bool roundUp = 2 * remainder > n || (2 * remainder == n && quotient % 2 != 0);
+  return static_cast<std::int32_t>(roundUp ? quotient + 1 : quotient);
+}
+
+std::u16string formatKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                                   const KeywordMatrix& matrix) {
+  return formatKeywordMatrix(n, rankedKeywords, matrix, availableMemoryBytes());
+}
+
+std::u16string formatKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                                   const KeywordMatrix& matrix, std::uint64_t availableBytes) {
+  requireValidSize(n, rankedKeywords.size());
+  if (matrix.size() != n) {
+    throw std::invalid_argument("The keyword matrix does not have the size asked for.");
+  }
+
+  // The exact length first, so that the text is allocated once and can be
+  // checked against the available memory before it is.
+  std::uint64_t units = keywordColumnUnits(n, rankedKeywords);
+  for (std::int32_t row = 0; row < n; ++row) {
+    for (const std::int32_t cell : matrix.row(row)) {
+      units += decimalDigits(cell) + 1;
+    }
+  }
+  if (saturatingMultiply(units * sizeof(char16_t), kMatrixTextCopies) > availableBytes ||
+      units > std::u16string().max_size()) {
+    throwTooLarge(n);
+  }
+
+  std::u16string text(static_cast<std::size_t>(units), u'\0');
+  char16_t* out = text.data();
+  const auto put = [&out](std::u16string_view part) {
+    out = std::copy(part.begin(), part.end(), out);
+  };
+  *out++ = u'\t';
+  for (std::int32_t column = 0; column < n; ++column) {
+    put(rankedKeywords[static_cast<std::size_t>(column)]);
+    *out++ = u'\t';
+  }
+  put(u"\r\n");
+  for (std::int32_t row = 0; row < n; ++row) {
+    put(rankedKeywords[static_cast<std::size_t>(row)]);
+    *out++ = u'\t';
+    for (const std::int32_t cell : matrix.row(row)) {
+      char digits[16];
+      char* end = std::to_chars(digits, digits + sizeof digits, cell).ptr;
+      out = std::copy(digits, end, out);
+      *out++ = u'\t';
+    }
+    put(u"\r\n");
+  }
+  return text;
+}
+
+}  // namespace tallyweave

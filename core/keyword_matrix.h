@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/keyword_store.h"
+
+namespace tallyweave {
+
+// The N x N table of one matrix build: cell (row, column) holds the number of
+// keyword sets that contain both the row's and the column's ranked keyword.
+class KeywordMatrix {
+ public:
+  KeywordMatrix() = default;
+
+  std::int32_t size() const noexcept { return size_; }
+  // Throws std::out_of_range for a cell outside the table.
+  std::int32_t at(std::int32_t row, std::int32_t column) const;
+  // The cells of one row, in column order.
+  std::span<const std::int32_t> row(std::int32_t row) const;
+
+ private:
+  friend struct KeywordMatrixBuilder;
+
+  std::int32_t size_ = 0;
+  std::vector<std::int32_t> cells_;
+};
+
+// Builds the matrix of the first n ranked keywords over all keyword sets. The
+// progress report is called n times, with k = 1..n, each time once row k - 1
+// is final. Fails before the first report with std::invalid_argument for n
+// below 1, std::out_of_range for n above the number of ranked keywords, and
+// std::length_error when the table and its text would not fit the available
+// memory.
+KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                                 const KeywordSetList& keywordSets,
+                                 const std::function<void(std::int32_t)>& progress);
+
+// The same, checked against a given amount of available memory in bytes
+// instead of the machine's.
+KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                                 const KeywordSetList& keywordSets,
+                                 const std::function<void(std::int32_t)>& progress,
+                                 std::uint64_t availableBytes);
+
+// What a build of size n needs before it may start, in bytes: the table of
+// counts and the least that its text can take, counted once for every copy of
+// the text that exists while it is shown. Saturates instead of overflowing.
+std::uint64_t keywordMatrixMemoryNeeded(std::int32_t n,
+                                        std::span<const std::u16string> rankedKeywords);
+
+// The percentage shown after k of n rows: 100 * k / n rounded to the nearest
+// whole number, halves to the even one, in exact integer arithmetic.
+std::int32_t matrixProgressPercent(std::int32_t k, std::int32_t n);
+
+// The matrix as text: a header line of a tab and each keyword followed by a
+// tab, then per row the keyword, a tab and each count followed by a tab. Every
+// line ends with CR LF. Throws std::length_error when the text would not fit
+// the available memory.
+std::u16string formatKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                                   const KeywordMatrix& matrix);
+
+// The same, checked against a given amount of available memory in bytes.
+std::u16string formatKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                                   const KeywordMatrix& matrix, std::uint64_t availableBytes);
+
+}  // namespace tallyweave
