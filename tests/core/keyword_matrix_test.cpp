@@ -1,0 +1,398 @@
+#include "core/keyword_matrix.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/keyword_store.h"
+#include "core/ranking.h"
+#include "tests/core/core_test_util.h"
+
+namespace tallyweave {
+namespace {
+
+using Strings = std::vector<std::u16string>;
+using Rows = std::vector<std::vector<std::int32_t>>;
+
+// The store after a whole run up to the ranking, as the main window does it.
+struct RankedText {
+  KeywordStore store;
+  std::vector<std::int32_t> counts;
+
+  explicit RankedText(std::u16string_view text) {
+    parseKeywordSets(store, text);
+    countOccurrences(store);
+    counts = rankKeywords(store);
+  }
+  const Strings& ranked() const { return *store.rankedKeywords; }
+};
+
+Rows cellsOf(const KeywordMatrix& matrix) {
+  Rows rows;
+  for (std::int32_t row = 0; row < matrix.size(); ++row) {
+    rows.emplace_back(matrix.row(row).begin(), matrix.row(row).end());
+    for (std::int32_t column = 0; column < matrix.size(); ++column) {
+      EXPECT_EQ(matrix.at(row, column), rows.back()[static_cast<std::size_t>(column)]);
+    }
+  }
+  return rows;
+}
+
+KeywordMatrix build(std::int32_t n, const RankedText& run, std::vector<std::int32_t>* reports) {
+  return buildKeywordMatrix(n, run.ranked(), run.store.keywordSets,
+                            [reports](std::int32_t k) { reports->push_back(k); });
+}
+
+TEST(BuildKeywordMatrix, CountsTheSetsThatHoldBothKeywords) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::int32_t n;
+    Strings ranked;  // The heads that the ranking gives, for reference.
+    Rows cells;
+  };
+  const std::vector<Case> cases = {
+      {"repeat counts once per set", u"x,x,y\ny,z\ny", 2, {u"y", u"x"}, {{3, 1}, {1, 1}}},
+      {"one cell", u"a,b\na", 1, {u"a"}, {{2}}},
+      {"white space line is the empty keyword", u"   ", 1, {u""}, {{1}}},
+      {"empty keyword from doubled and trailing commas",
+       u"a,,b\nb,\nc",
+       3,
+       {u"b", u"", u"c"},
+       {{2, 2, 0}, {2, 2, 0}, {0, 0, 1}}},
+      {"letter case separates keywords",
+       u"Data,x\ndata,x\nData",
+       3,
+       {u"Data", u"x", u"data"},
+       {{2, 1, 0}, {1, 2, 1}, {0, 1, 1}}},
+      {"CR LF line ends are trimmed off the last keyword",
+       u"a, b\r\nb\r\nb, a",
+       2,
+       {u"b", u"a"},
+       {{3, 2}, {2, 2}}},
+      {"every unique keyword",
+       u"p,q\nq,r\nr,p\np",
+       3,
+       {u"p", u"r", u"q"},
+       {{3, 1, 1}, {1, 2, 1}, {1, 1, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RankedText run(c.text);
+    ASSERT_GE(run.ranked().size(), c.ranked.size());
+    EXPECT_EQ(Strings(run.ranked().begin(), run.ranked().begin() + c.n), c.ranked);
+    std::vector<std::int32_t> reports;
+    const KeywordMatrix matrix = build(c.n, run, &reports);
+    EXPECT_EQ(matrix.size(), c.n);
+    EXPECT_EQ(cellsOf(matrix), c.cells);
+    std::vector<std::int32_t> expectedReports(static_cast<std::size_t>(c.n));
+    std::iota(expectedReports.begin(), expectedReports.end(), 1);
+    EXPECT_EQ(reports, expectedReports);
+  }
+}
+
+TEST(BuildKeywordMatrix, KeywordListedTwiceGetsTheSameCounts) {
+  // The ranking never lists a keyword twice, but a caller might; every
+  // listing then counts like the keyword itself.
+  const RankedText run(u"a,b\na");
+  const Strings heads = {u"a", u"b", u"a"};
+  const KeywordMatrix matrix =
+      buildKeywordMatrix(3, heads, run.store.keywordSets, [](std::int32_t) {});
+  EXPECT_EQ(cellsOf(matrix), (Rows{{2, 1, 2}, {1, 1, 1}, {2, 1, 2}}));
+}
+
+TEST(BuildKeywordMatrix, RefusesABadSizeBeforeTheFirstReport) {
+  const RankedText run(u"a,b\nc");
+  const std::vector<std::pair<std::int32_t, const char*>> sizes = {
+      {4, "above the ranked keywords"},
+      {std::numeric_limits<std::int32_t>::max(), "largest size"},
+      {0, "zero"},
+      {-1, "negative"},
+  };
+  for (const auto& [n, name] : sizes) {
+    SCOPED_TRACE(name);
+    std::vector<std::int32_t> reports;
+    if (n > 0) {
+      EXPECT_THROW(build(n, run, &reports), std::out_of_range);
+    } else {
+      EXPECT_THROW(build(n, run, &reports), std::invalid_argument);
+    }
+    EXPECT_TRUE(reports.empty());
+  }
+}
+
+TEST(BuildKeywordMatrix, RefusesATableThatCannotFitBeforeTheFirstReport) {
+  // A million ranked keywords make a table of four terabytes of counts,
+  // which no machine that runs these tests has free.
+  Strings ranked;
+  ranked.reserve(1'000'000);
+  for (int i = 0; i < 1'000'000; ++i) {
+    ranked.push_back(testing::u16(std::to_string(i)));
+  }
+  const RankedText run(u"0,1");
+  std::vector<std::int32_t> reports;
+  try {
+    buildKeywordMatrix(1'000'000, ranked, run.store.keywordSets,
+                       [&reports](std::int32_t k) { reports.push_back(k); });
+    FAIL() << "the build did not refuse the table";
+  } catch (const std::length_error& error) {
+    EXPECT_STREQ(error.what(),
+                 "The keyword matrix of 1000000 x 1000000 is too large for the available "
+                 "memory. Please choose a smaller size.");
+  }
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST(BuildKeywordMatrix, ChecksTheMemoryNeededAgainstWhatIsAvailable) {
+  const RankedText run(u"alpha,beta\nbeta,gamma\ngamma");
+  const std::int32_t n = 3;
+  const std::uint64_t needed = keywordMatrixMemoryNeeded(n, run.ranked());
+  // Nine counts of four bytes, and three copies of a text of at least: the
+  // corner tab and two line ends of the header, each keyword twice with a tab
+  // after each and its row's line end, and a digit and a tab per cell.
+  EXPECT_EQ(needed, 9 * 4 + 3 * 2 * (3 + (14 + 12 + 14) + 9 * 2));
+
+  std::vector<std::int32_t> reports;
+  EXPECT_THROW(buildKeywordMatrix(
+                   n, run.ranked(), run.store.keywordSets,
+                   [&reports](std::int32_t k) { reports.push_back(k); }, needed - 1),
+               std::length_error);
+  EXPECT_TRUE(reports.empty());
+  const KeywordMatrix matrix = buildKeywordMatrix(
+      n, run.ranked(), run.store.keywordSets, [&reports](std::int32_t k) { reports.push_back(k); },
+      needed);
+  EXPECT_EQ(reports, (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(matrix.at(0, 0), 2);
+}
+
+TEST(KeywordMatrixMemoryNeeded, SaturatesInsteadOfOverflowing) {
+  // The text of the largest table takes more than 2^64 bytes; wrapping
+  // around would let it pass as small.
+  const Strings ranked = {u"a"};
+  EXPECT_EQ(keywordMatrixMemoryNeeded(std::numeric_limits<std::int32_t>::max(), ranked),
+            std::numeric_limits<std::uint64_t>::max());
+}
+
+TEST(KeywordMatrix, RefusesCellsOutsideTheTable) {
+  const RankedText run(u"a,b");
+  std::vector<std::int32_t> reports;
+  const KeywordMatrix matrix = build(2, run, &reports);
+  EXPECT_THROW(static_cast<void>(matrix.at(2, 0)), std::out_of_range);
+  EXPECT_THROW(static_cast<void>(matrix.at(0, -1)), std::out_of_range);
+  EXPECT_THROW(static_cast<void>(matrix.row(2)), std::out_of_range);
+}
+
+TEST(MatrixProgressPercent, RoundsHalvesToEven) {
+  const std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>> fullTables = {
+      {1, {100}},
+      {2, {50, 100}},
+      {3, {33, 67, 100}},
+      {6, {17, 33, 50, 67, 83, 100}},
+      {7, {14, 29, 43, 57, 71, 86, 100}},
+      {8, {12, 25, 38, 50, 62, 75, 88, 100}},
+  };
+  for (const auto& [n, percents] : fullTables) {
+    SCOPED_TRACE(::testing::Message() << "N = " << n);
+    for (std::int32_t k = 1; k <= n; ++k) {
+      EXPECT_EQ(matrixProgressPercent(k, n), percents[static_cast<std::size_t>(k - 1)]);
+    }
+  }
+  struct Single {
+    std::int32_t k;
+    std::int32_t n;
+    std::int32_t percent;
+  };
+  const std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+  const std::vector<Single> singles = {
+      {3, 40, 8},
+      {5, 40, 12},
+      {23, 40, 58},
+      {1, 200, 0},
+      {3, 200, 2},
+      {5, 200, 2},
+      {largest, largest, 100},
+      {1, largest, 0},
+      {largest / 2 + 1, largest, 50},
+  };
+  for (const Single& s : singles) {
+    SCOPED_TRACE(::testing::Message() << "k = " << s.k << ", N = " << s.n);
+    EXPECT_EQ(matrixProgressPercent(s.k, s.n), s.percent);
+  }
+}
+
+TEST(MatrixProgressPercent, IsTheNearestWholeNumberForEverySmallSize) {
+  for (std::int64_t n = 1; n <= 400; ++n) {
+    for (std::int64_t k = 1; k <= n; ++k) {
+      const std::int64_t percent =
+          matrixProgressPercent(static_cast<std::int32_t>(k), static_cast<std::int32_t>(n));
+      // Twice the distance from the exact value 100k/N, in units of 1/N.
+      const std::int64_t distance = 2 * std::abs(100 * k - percent * n);
+      ASSERT_TRUE(distance < n || (distance == n && percent % 2 == 0))
+          << "k = " << k << ", N = " << n << " gave " << percent;
+    }
+  }
+}
+
+TEST(FormatKeywordMatrix, LaysTheTableOutWithTabsAndCrLf) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::int32_t n;
+    std::u16string output;
+  };
+  const std::vector<Case> cases = {
+      {"example", u"x,x,y\ny,z\ny", 2, u"\ty\tx\t\r\ny\t3\t1\t\r\nx\t1\t1\t\r\n"},
+      {"one cell", u"solo", 1, u"\tsolo\t\r\nsolo\t1\t\r\n"},
+      {"empty keyword of a blank line", u"   ", 1, u"\t\t\r\n\t1\t\r\n"},
+      {"tab inside a keyword", u"a\tb,c\na\tb", 2, u"\ta\tb\tc\t\r\na\tb\t2\t1\t\r\nc\t1\t1\t\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RankedText run(c.text);
+    std::vector<std::int32_t> reports;
+    const KeywordMatrix matrix = build(c.n, run, &reports);
+    EXPECT_EQ(formatKeywordMatrix(c.n, run.ranked(), matrix), c.output);
+  }
+}
+
+TEST(FormatKeywordMatrix, WritesLargeCountsAsPlainDigits) {
+  std::u16string text;
+  for (int i = 0; i < 12345; ++i) {
+    text += u"k\n";
+  }
+  text += u"k";
+  const RankedText run(text);
+  std::vector<std::int32_t> reports;
+  const KeywordMatrix matrix = build(1, run, &reports);
+  EXPECT_EQ(formatKeywordMatrix(1, run.ranked(), matrix), u"\tk\t\r\nk\t12346\t\r\n");
+}
+
+TEST(FormatKeywordMatrix, RefusesATextThatCannotFit) {
+  const RankedText run(u"ab,c");
+  ASSERT_EQ(run.ranked(), (Strings{u"c", u"ab"}));
+  std::vector<std::int32_t> reports;
+  const KeywordMatrix matrix = build(2, run, &reports);
+  // "\tc\tab\t\r\n", "c\t1\t1\t\r\n" and "ab\t1\t1\t\r\n".
+  const std::uint64_t units = 8 + 8 + 9;
+  const std::uint64_t needed = 3 * 2 * units;
+  EXPECT_THROW(formatKeywordMatrix(2, run.ranked(), matrix, needed - 1), std::length_error);
+  EXPECT_EQ(formatKeywordMatrix(2, run.ranked(), matrix, needed).size(), units);
+}
+
+TEST(FormatKeywordMatrix, RefusesASizeThatDiffersFromTheTable) {
+  const RankedText run(u"a,b,c");
+  std::vector<std::int32_t> reports;
+  const KeywordMatrix matrix = build(2, run, &reports);
+  EXPECT_THROW(formatKeywordMatrix(3, run.ranked(), matrix), std::invalid_argument);
+  EXPECT_THROW(formatKeywordMatrix(4, run.ranked(), matrix), std::out_of_range);
+}
+
+// The plain model: every set split and trimmed on its own, and for every
+// pair of heads a walk over every set.
+bool isModelWhiteSpace(char16_t unit) {
+  static const std::set<char16_t> whiteSpace = {
+      0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
+      0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+      0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+  return whiteSpace.count(unit) != 0;
+}
+
+std::vector<std::u16string> modelSplit(const std::u16string& text, char16_t separator) {
+  std::vector<std::u16string> pieces(1);
+  for (const char16_t unit : text) {
+    if (unit == separator) {
+      pieces.emplace_back();
+    } else {
+      pieces.back() += unit;
+    }
+  }
+  return pieces;
+}
+
+std::u16string modelTrim(std::u16string piece) {
+  while (!piece.empty() && isModelWhiteSpace(piece.front())) {
+    piece.erase(piece.begin());
+  }
+  while (!piece.empty() && isModelWhiteSpace(piece.back())) {
+    piece.pop_back();
+  }
+  return piece;
+}
+
+std::u16string modelMatrixText(const std::u16string& text, const Strings& heads) {
+  std::vector<std::set<std::u16string>> sets;
+  for (const std::u16string& line : modelSplit(text, u'\n')) {
+    std::set<std::u16string> keywords;
+    for (const std::u16string& piece : modelSplit(line, u',')) {
+      keywords.insert(modelTrim(piece));
+    }
+    sets.push_back(keywords);
+  }
+  std::u16string output = u"\t";
+  for (const std::u16string& head : heads) {
+    output += head;
+    output += u'\t';
+  }
+  output += u"\r\n";
+  for (const std::u16string& row : heads) {
+    output += row;
+    output += u'\t';
+    for (const std::u16string& column : heads) {
+      int count = 0;
+      for (const auto& set : sets) {
+        count += set.count(row) != 0 && set.count(column) != 0 ? 1 : 0;
+      }
+      output += testing::u16(std::to_string(count));
+      output += u'\t';
+    }
+    output += u"\r\n";
+  }
+  return output;
+}
+
+TEST(BuildKeywordMatrix, AgreesWithAPlainCountOnRandomInputs) {
+  const std::uint32_t seed = 20240611;
+  std::mt19937 random(seed);
+  const Strings pieces = {u"",   u" ",    u"a",      u"a",       u"b",   u" b",
+                          u"A",  u"c d",  u"\tc d ", u"\u00A0e", u"e\r", u"f\u200B",
+                          u"gg", u"a\tb", u"\u3000", u"h",       u"i j", u"b  "};
+  const auto pick = [&random](std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed << ", round " << round);
+    std::u16string text;
+    const std::size_t lines = 1 + pick(8);
+    for (std::size_t line = 0; line < lines; ++line) {
+      if (line > 0) {
+        text += pick(3) == 0 ? u"\r\n" : u"\n";
+      }
+      const std::size_t keywords = 1 + pick(6);
+      for (std::size_t keyword = 0; keyword < keywords; ++keyword) {
+        if (keyword > 0) {
+          text += u',';
+        }
+        text += pieces[pick(pieces.size())];
+      }
+    }
+    const RankedText run(text);
+    const auto n = static_cast<std::int32_t>(1 + pick(run.ranked().size()));
+    std::vector<std::int32_t> reports;
+    const KeywordMatrix matrix = build(n, run, &reports);
+    const Strings heads(run.ranked().begin(), run.ranked().begin() + n);
+    ASSERT_EQ(formatKeywordMatrix(n, run.ranked(), matrix), modelMatrixText(text, heads))
+        << "text of " << text.size() << " code units, N = " << n;
+    ASSERT_EQ(reports.size(), static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+}  // namespace tallyweave
