@@ -108,11 +108,15 @@ Decimal DecimalSpinBox::clamp(const Decimal& value) const {
 }
 
 void DecimalSpinBox::stepBy(int steps) {
+  if (steps == 0) {
+    return;
+  }
   // Qt calls this from its key, mouse, wheel and auto-repeat handlers, so
-  // nothing may leave it.
+  // nothing may leave it. Each call is one step of one: Qt would ask for ten
+  // at a time while Ctrl is held.
   guardHandler([&] {
     commitText();
-    setValue(clamp(value_ + Decimal(steps)));
+    setValue(clamp(value_ + Decimal(steps > 0 ? 1 : -1)));
     selectAll();
   });
 }

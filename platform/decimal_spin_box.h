@@ -21,7 +21,9 @@ namespace tallyweave::platform {
 //   writes Value with the current value clamped into the range.
 // - BeginInit/EndInit bracket a batch of settings during which Value may be
 //   written out of range; EndInit clamps it.
-// - The arrows and the Up and Down keys step by one and stop at the bounds.
+// - The arrows, the Up and Down keys and the mouse wheel step by one (never
+//   by ten, as Qt's spin boxes do for Page Up, Page Down and Ctrl) and stop
+//   at the bounds.
 // - Typed text is taken only when it is committed: when the box loses the
 //   focus, on Enter, before a step and when Value is read. It is read in the
 //   number format of the box's locale, clamped and written as Value; text that

@@ -1,5 +1,6 @@
 #include "platform/decimal_spin_box.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QObject>
@@ -7,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
 #include <memory>
@@ -228,6 +230,23 @@ class DecimalSpinBoxTest : public QObject {
 
     QCOMPARE(harness.box->Value(), value);
     QCOMPARE(changes.count(), reports);
+  }
+
+  // One notch of the wheel is one step, with Ctrl held as well.
+  void wheelStepsByOne_data() {
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("plain") << int{Qt::NoModifier};
+    QTest::newRow("Ctrl") << int{Qt::ControlModifier};
+  }
+  void wheelStepsByOne() {
+    QFETCH(int, modifiers);
+    Harness harness("0", "100", "50");
+    QVERIFY(harness.activate());
+    const QPointF centre = QRectF(harness.box->rect()).center();
+    QWheelEvent notch(centre, harness.box->mapToGlobal(centre), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false);
+    QApplication::sendEvent(harness.box, &notch);
+    QCOMPARE(harness.box->Value(), Decimal(51));
   }
 
   void arrowButtonStepsByOne() {
