@@ -163,6 +163,18 @@ void DecimalSpinBox::keyPressEvent(QKeyEvent* event) {
   }
 }
 
+void DecimalSpinBox::focusInEvent(QFocusEvent* event) {
+  QAbstractSpinBox::focusInEvent(event);
+  // The first time the box gets the focus other than by a click, as when
+  // its window opens with the focus on it, the whole number is selected so
+  // that typing replaces it. Qt selects only on Tab.
+  if (!focusedBefore_ && event->reason() != Qt::MouseFocusReason &&
+      event->reason() != Qt::PopupFocusReason) {
+    selectAll();
+  }
+  focusedBefore_ = true;
+}
+
 void DecimalSpinBox::focusOutEvent(QFocusEvent* event) {
   // A context menu takes the focus for a moment without the user leaving
   // the box; every other loss of focus commits, so that a click on a button

@@ -71,6 +71,7 @@ class DecimalSpinBox : public QAbstractSpinBox {
  protected:
   StepEnabled stepEnabled() const override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
@@ -85,6 +86,7 @@ class DecimalSpinBox : public QAbstractSpinBox {
   // Set when the user has changed the text since the value was last shown;
   // only then does a commit read it.
   bool textEdited_ = false;
+  bool focusedBefore_ = false;
 };
 
 }  // namespace tallyweave::platform

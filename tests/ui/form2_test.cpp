@@ -77,6 +77,10 @@ void play(Form2& dialog, const QString& step) {
     for (const QChar c : argument) {
       QTest::keyClick(window, c.toLatin1());
     }
+  } else if (step.startsWith(QLatin1String("keys "))) {
+    for (const QChar c : argument) {
+      QTest::keyClick(window, c.toLatin1());
+    }
   } else if (step.startsWith(QLatin1String("click "))) {
     QPushButton* button = buttonNamed(dialog, argument);
     QVERIFY2(button != nullptr, qPrintable(step));
@@ -202,6 +206,8 @@ class Form2Test : public QObject {
         << five << 3 << QStringList{"type 9", "click Create Matrix"} << 3 << false << ok << 5;
     QTest::newRow("typed text that is no number")
         << five << 3 << QStringList{"type abc", "click Create Matrix"} << 3 << false << ok << 3;
+    QTest::newRow("typing at once replaces the size shown")
+        << five << 3 << QStringList{"keys 4", "click Create Matrix"} << 3 << false << ok << 4;
     QTest::newRow("typed then pressed without a click")
         << five << 3 << QStringList{"type 4", "press Create Matrix"} << 3 << false << ok << 4;
     QTest::newRow("typed and cancelled still stores")
