@@ -1,0 +1,112 @@
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+#include <string>
+#include <string_view>
+
+class QContextMenuEvent;
+class QDropEvent;
+class QEvent;
+class QInputMethodEvent;
+class QKeyEvent;
+class QMouseEvent;
+
+namespace tallyweave::platform {
+
+// A plain multi-line text box on QScintilla. It holds exactly the UTF-16 code
+// units that were typed, pasted, dropped or set: CR LF, a lone CR, U+00A0,
+// U+2028 and every other code unit stay as they came (Qt's own plain text
+// editors turn line ends into paragraphs and non-breaking spaces into blanks).
+//
+// It looks and acts as a plain text box: the application's font, no margins,
+// no lexer, no word wrap, both scroll bars, Tab and Shift+Tab move the focus,
+// Enter starts a new line, Ctrl+A selects all, and only the editing keys of a
+// plain text box are bound, so that every other key (Ctrl+B among them)
+// reaches the window's shortcuts. A maximum length, counted in UTF-16 code
+// units, bounds what the user types, pastes or drops; setting the text from
+// code is not bounded by it.
+//
+// Text crosses into Scintilla as UTF-8 and back as UTF-16. The
+// std::u16string functions convert straight between Scintilla's buffer and
+// the caller's string, with no QString in between, for texts of many
+// megabytes.
+class TextBox : public QsciScintilla {
+  Q_OBJECT
+
+ public:
+  static constexpr qint64 kNoMaxLength = 0x7FFFFFFFFFFFFFFF;
+
+  explicit TextBox(QWidget* parent = nullptr);
+  ~TextBox() override;
+
+  Q_DISABLE_COPY_MOVE(TextBox)
+
+  // The whole text. QsciScintilla's own text() stops at the first U+0000;
+  // this one does not.
+  QString text() const;
+  std::u16string textUtf16() const;
+
+  // Replaces the whole text. The old text is not kept in undo memory, so
+  // neither its copy nor an undo step back to it remains; the caret goes to
+  // the start. Throws std::bad_alloc when Scintilla cannot hold the text.
+  void setText(const QString& text) override;
+  void setTextUtf16(std::u16string_view text);
+
+  // The length of the text in UTF-16 code units.
+  qint64 textLength() const;
+
+  qint64 maxLength() const { return maxLength_; }
+  void setMaxLength(qint64 maxLength);
+
+ public slots:
+  // Inserts the clipboard's text in place of the selection, line ends and all,
+  // cut short to the room that the maximum length leaves.
+  void paste() override;
+
+ protected:
+  bool event(QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+  // Inserts text that the user drops at the byte position `position` of the
+  // document. When `moveSelection` is set the text comes from this box's own
+  // selection, which is removed in the same undo step.
+  void dropText(const QString& text, long position, bool moveSelection);
+
+ private:
+  void configure();
+  void bindPlainTextKeys();
+
+  long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+  QByteArrayView documentBytes() const;
+  // Decodes the whole text into `out`, which must have room for as many code
+  // units as the text has bytes; returns the end of what was written.
+  QChar* decodeDocument(QChar* out) const;
+  void replaceDocument(const char* utf8, qsizetype size);
+
+  qint64 utf16Offset(long bytePosition) const;
+  qint64 selectedLength() const;
+  qint64 roomForInsertion(qint64 replacedLength) const;
+  qint64 unitsInsertedByKey(const QKeyEvent& event) const;
+
+  // Inserts user text in place of the selection in one undo step, shortened
+  // to the room left by the maximum length. Returns false when nothing fit.
+  bool insertFromUser(QString text);
+  void insertAtCaret(QStringView text);
+
+  void refuseOversizedInsertion(int modificationType, int lengthInBytes);
+
+  qint64 maxLength_ = kNoMaxLength;
+  bool settingText_ = false;
+};
+
+}  // namespace tallyweave::platform
