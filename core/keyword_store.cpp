@@ -1,9 +1,11 @@
 #include "core/keyword_store.h"
 
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
 
+#include "core/separator_scan.h"
 #include "core/text_hash.h"
 
 namespace tallyweave {
@@ -43,43 +45,57 @@ struct KeywordListBuilder {
 
 namespace {
 
+// Asks the processor to start loading a cache line that will be needed soon.
+inline void prefetch(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  static_cast<void>(address);
+#endif
+}
+
+// A trimmed piece of the text waiting for its keyword id.
+struct Piece {
+  std::uint32_t start;
+  std::uint32_t length;
+  std::uint32_t hash;
+};
+
 // Open-addressing table from keyword to keyword id, holding only ids and
 // hashes: the keywords themselves stay in the text. Linear probing keeps a
 // lookup to a few neighbouring slots; the table doubles at half load.
+//
+// With hundreds of thousands of distinct keywords a lookup is dominated by
+// three waits for memory: the slot, the unique keyword's span, and its text
+// somewhere in a text of hundreds of megabytes. Pieces are therefore looked
+// up in batches, and for each step the whole batch's memory is requested
+// before any of it is used, so that the waits overlap.
 class KeywordIdTable {
  public:
   KeywordIdTable(const char16_t* text, std::vector<TextSpan>& spans) : text_(text), spans_(spans) {
     slots_.resize(kInitialCapacity);
   }
 
-  // The id of the keyword, adding it as a new unique keyword if it is not
-  // there yet.
-  std::uint32_t idOf(std::uint32_t start, std::uint32_t length) {
-    const std::u16string_view keyword(text_ + start, length);
-    const std::uint32_t hash = hashKeyword(keyword);
-    std::size_t mask = slots_.size() - 1;
-    std::size_t index = hash & mask;
-    while (true) {
-      const Slot slot = slots_[index];
-      if (slot.idPlusOne == 0) {
-        break;
+  void prefetchSlot(std::uint32_t hash) const { prefetch(&slots_[hash & (slots_.size() - 1)]); }
+
+  // Appends the ids of the pieces to ids, in order, adding the keywords that
+  // are new to the unique list.
+  void resolve(std::span<const Piece> pieces, std::vector<std::uint32_t>& ids) {
+    for (const Piece& piece : pieces) {
+      const Slot slot = slots_[piece.hash & (slots_.size() - 1)];
+      if (slot.idPlusOne != 0 && slot.hash == piece.hash) {
+        prefetch(&spans_[slot.idPlusOne - 1]);
       }
-      if (slot.hash == hash) {
-        const TextSpan known = spans_[slot.idPlusOne - 1];
-        if (known.length == length &&
-            std::memcmp(text_ + known.start, keyword.data(), length * sizeof(char16_t)) == 0) {
-          return slot.idPlusOne - 1;
-        }
+    }
+    for (const Piece& piece : pieces) {
+      const Slot slot = slots_[piece.hash & (slots_.size() - 1)];
+      if (slot.idPlusOne != 0 && slot.hash == piece.hash) {
+        prefetch(text_ + spans_[slot.idPlusOne - 1].start);
       }
-      index = (index + 1) & mask;
     }
-    const auto id = static_cast<std::uint32_t>(spans_.size());
-    spans_.push_back({start, length});
-    slots_[index] = {hash, id + 1};
-    if (spans_.size() * 2 > slots_.size()) {
-      grow();
+    for (const Piece& piece : pieces) {
+      ids.push_back(idOf(piece));
     }
-    return id;
   }
 
  private:
@@ -88,6 +104,32 @@ class KeywordIdTable {
     std::uint32_t idPlusOne = 0;  // 0 marks a free slot.
   };
   static constexpr std::size_t kInitialCapacity = 1024;
+
+  std::uint32_t idOf(const Piece& piece) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t index = piece.hash & mask;
+    while (true) {
+      const Slot slot = slots_[index];
+      if (slot.idPlusOne == 0) {
+        break;
+      }
+      if (slot.hash == piece.hash) {
+        const TextSpan known = spans_[slot.idPlusOne - 1];
+        if (known.length == piece.length && std::memcmp(text_ + known.start, text_ + piece.start,
+                                                        piece.length * sizeof(char16_t)) == 0) {
+          return slot.idPlusOne - 1;
+        }
+      }
+      index = (index + 1) & mask;
+    }
+    const auto id = static_cast<std::uint32_t>(spans_.size());
+    spans_.push_back({piece.start, piece.length});
+    slots_[index] = {piece.hash, id + 1};
+    if (spans_.size() * 2 > slots_.size()) {
+      grow();
+    }
+    return id;
+  }
 
   void grow() {
     std::vector<Slot> bigger(slots_.size() * 2);
@@ -111,23 +153,6 @@ class KeywordIdTable {
 
 }  // namespace
 
-bool isWhiteSpace(char16_t unit) noexcept {
-  if (unit <= 0x20) {
-    return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D);
-  }
-  if (unit < 0x85) {
-    return false;
-  }
-  if (unit < 0x1680) {
-    return unit == 0x85 || unit == 0xA0;
-  }
-  if (unit >= 0x2000 && unit <= 0x200A) {
-    return true;
-  }
-  return unit == 0x1680 || unit == 0x2028 || unit == 0x2029 || unit == 0x202F || unit == 0x205F ||
-         unit == 0x3000;
-}
-
 std::u16string_view trimKeyword(std::u16string_view piece) noexcept {
   std::size_t begin = 0;
   std::size_t end = piece.size();
@@ -149,19 +174,34 @@ ParseCounts parseKeywordSets(KeywordStore& store, std::u16string_view text) {
     throw std::length_error("The keyword list is too long to be processed.");
   }
 
-  // Counting the separators first lets every list be allocated once at its
-  // final size; a doubling vector could briefly need half as much again,
-  // which matters for a paste of a billion commas.
+  const auto length = static_cast<std::uint32_t>(text.size());
+
+  // The store's own copy of the text is made chunk by chunk, and each chunk's
+  // separators are counted while it is still in the cache. Knowing their
+  // number lets every list be allocated once at its final size; a doubling
+  // vector could briefly need half as much again, which matters for a paste
+  // of a billion commas.
+  auto owned = std::make_shared<std::u16string>();
+  owned->reserve(length);
   std::size_t lineFeeds = 0;
   std::size_t commas = 0;
-  for (const char16_t unit : text) {
-    lineFeeds += unit == u'\n' ? 1 : 0;
-    commas += unit == u',' ? 1 : 0;
+  constexpr std::size_t kCopyChunk = 1024 * kSeparatorBlock;
+  for (std::size_t chunk = 0; chunk < length; chunk += kCopyChunk) {
+    const std::u16string_view part = text.substr(chunk, kCopyChunk);
+    owned->append(part);
+    std::size_t i = 0;
+    for (; i + kSeparatorBlock <= part.size(); i += kSeparatorBlock) {
+      const SeparatorMasks masks = findSeparators(part.data() + i);
+      lineFeeds += static_cast<std::size_t>(std::popcount(masks.lineFeeds));
+      commas += static_cast<std::size_t>(std::popcount(masks.commas));
+    }
+    for (; i < part.size(); ++i) {
+      lineFeeds += part[i] == u'\n' ? 1 : 0;
+      commas += part[i] == u',' ? 1 : 0;
+    }
   }
-
-  const SharedText shared = std::make_shared<const std::u16string>(text);
+  const SharedText shared = std::move(owned);
   const char16_t* const data = shared->data();
-  const auto length = static_cast<std::uint32_t>(text.size());
 
   std::vector<std::uint32_t> lineStarts;
   lineStarts.reserve(lineFeeds + 2);
@@ -170,35 +210,53 @@ ParseCounts parseKeywordSets(KeywordStore& store, std::u16string_view text) {
   auto spans = std::make_shared<std::vector<TextSpan>>();
   KeywordIdTable table(data, *spans);
 
-  const auto addPiece = [&](std::uint32_t start, std::uint32_t end) {
+  // Pieces wait in a small batch for their ids (see KeywordIdTable); the
+  // slot of each is requested as soon as its hash is known.
+  constexpr std::size_t kBatchSize = 32;
+  Piece batch[kBatchSize];
+  std::size_t batched = 0;
+  std::uint32_t pieceStart = 0;
+  const auto endPiece = [&](std::uint32_t end) {
+    std::uint32_t start = pieceStart;
+    pieceStart = end + 1;
     while (start < end && isWhiteSpace(data[start])) {
       ++start;
     }
     while (end > start && isWhiteSpace(data[end - 1])) {
       --end;
     }
-    ids.push_back(table.idOf(start, end - start));
+    const std::uint32_t hash = hashKeyword({data + start, end - start});
+    table.prefetchSlot(hash);
+    batch[batched++] = {start, end - start, hash};
+    if (batched == kBatchSize) {
+      table.resolve({batch, batched}, ids);
+      batched = 0;
+    }
   };
 
   lineStarts.push_back(0);
-  std::uint32_t pieceStart = 0;
-  for (std::uint32_t i = 0; i < length; ++i) {
-    const char16_t unit = data[i];
-    // Both separators lie below U+002D, which lets most code units through
-    // with a single comparison.
-    if (unit > u',') {
-      continue;
+  std::uint32_t block = 0;
+  for (; block + kSeparatorBlock <= length; block += kSeparatorBlock) {
+    const SeparatorMasks masks = findSeparators(data + block);
+    for (std::uint32_t separators = masks.commas | masks.lineFeeds; separators != 0;
+         separators &= separators - 1) {
+      const auto bit = static_cast<std::uint32_t>(std::countr_zero(separators));
+      endPiece(block + bit);
+      if ((masks.lineFeeds >> bit) & 1) {
+        lineStarts.push_back(block + bit + 1);
+      }
     }
-    if (unit == u',') {
-      addPiece(pieceStart, i);
-      pieceStart = i + 1;
-    } else if (unit == u'\n') {
-      addPiece(pieceStart, i);
-      pieceStart = i + 1;
+  }
+  for (std::uint32_t i = block; i < length; ++i) {
+    if (data[i] == u',') {
+      endPiece(i);
+    } else if (data[i] == u'\n') {
+      endPiece(i);
       lineStarts.push_back(i + 1);
     }
   }
-  addPiece(pieceStart, length);
+  endPiece(length);
+  table.resolve({batch, batched}, ids);
   lineStarts.push_back(length + 1);
 
   spans->shrink_to_fit();

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <random>
 #include <ranges>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "core/text_hash.h"
 #include "tests/core/core_test_util.h"
 
 namespace tallyweave {
@@ -117,6 +121,97 @@ TEST(ParseKeywordSets, ManyDistinctKeywordsSurviveTableGrowth) {
   EXPECT_EQ(std::u16string(store.uniqueKeywords[1]), u"0");
   EXPECT_EQ(std::u16string(store.allKeywords[2 * 5001]), u"k1");
   EXPECT_EQ(std::u16string(store.uniqueKeywords[25000]), u"");
+}
+
+TEST(ParseKeywordSets, KeepsKeywordsApartWhoseHashesCollide) {
+  // Among 400,000 distinct keywords some share their 32-bit hash; each must
+  // still be a keyword of its own.
+  constexpr int kKeywords = 400'000;
+  std::u16string text;
+  std::unordered_map<std::uint32_t, int> hashes;
+  int collisions = 0;
+  for (int i = 0; i < kKeywords; ++i) {
+    const std::u16string keyword = testing::u16(std::to_string(i));
+    collisions += hashes[hashKeyword(keyword)]++ > 0 ? 1 : 0;
+    text += keyword;
+    text += i % 7 == 6 ? u'\n' : u',';
+  }
+  ASSERT_GT(collisions, 0) << "the keywords no longer exercise hash collisions";
+  text += u"0";
+  KeywordStore store;
+  EXPECT_EQ(parseKeywordSets(store, text).uniqueKeywords, kKeywords);
+  for (int i = 0; i < kKeywords; ++i) {
+    ASSERT_EQ(store.uniqueKeywords[static_cast<std::size_t>(i)], testing::u16(std::to_string(i)));
+    ASSERT_EQ(store.allKeywords.ids()[static_cast<std::size_t>(i)], static_cast<std::uint32_t>(i));
+  }
+  EXPECT_EQ(store.allKeywords.ids().back(), 0u);
+}
+
+// A plain model of parsing: split, trim and collect with standard containers.
+struct ModelParse {
+  Strings sets;
+  Strings all;
+  Strings unique;
+};
+
+ModelParse modelParse(const std::u16string& text) {
+  ModelParse model;
+  const auto split = [](const std::u16string& whole, char16_t separator) {
+    Strings pieces(1);
+    for (const char16_t unit : whole) {
+      if (unit == separator) {
+        pieces.emplace_back();
+      } else {
+        pieces.back() += unit;
+      }
+    }
+    return pieces;
+  };
+  const std::u16string_view blanks =
+      u"\t\n\v\f\r \u0085\u00A0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007"
+      u"\u2008\u2009\u200A\u2028\u2029\u202F\u205F\u3000";
+  std::map<std::u16string, bool> seen;
+  model.sets = split(text, u'\n');
+  for (const std::u16string& set : model.sets) {
+    for (std::u16string piece : split(set, u',')) {
+      while (!piece.empty() && blanks.find(piece.front()) != std::u16string_view::npos) {
+        piece.erase(0, 1);
+      }
+      while (!piece.empty() && blanks.find(piece.back()) != std::u16string_view::npos) {
+        piece.pop_back();
+      }
+      model.all.push_back(piece);
+      if (!seen[piece]) {
+        seen[piece] = true;
+        model.unique.push_back(piece);
+      }
+    }
+  }
+  return model;
+}
+
+TEST(ParseKeywordSets, AgreesWithAPlainModelOnRandomTexts) {
+  // Long enough texts that separators fall at every place of the blocks in
+  // which parsing looks for them, and on the blocks' edges.
+  const std::uint32_t seed = 1101;
+  std::mt19937 random(seed);
+  const std::u16string units = u",,,\n\n\r  \t\u00A0\u3000\u200Babcab\u00E9\u4E00";
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed << ", round " << round);
+    const std::size_t length = std::uniform_int_distribution<std::size_t>(0, 300)(random);
+    std::u16string text;
+    for (std::size_t i = 0; i < length; ++i) {
+      text += units[std::uniform_int_distribution<std::size_t>(0, units.size() - 1)(random)];
+    }
+    KeywordStore store;
+    const ParseCounts counts = parseKeywordSets(store, text);
+    const ModelParse model = modelParse(text);
+    ASSERT_EQ(toStrings(store.keywordSets), model.sets);
+    ASSERT_EQ(toStrings(store.allKeywords), model.all);
+    ASSERT_EQ(toStrings(store.uniqueKeywords), model.unique);
+    ASSERT_EQ(counts.keywordSets, static_cast<std::int32_t>(model.sets.size()));
+    ASSERT_EQ(counts.uniqueKeywords, static_cast<std::int32_t>(model.unique.size()));
+  }
 }
 
 TEST(ParseKeywordSets, ReplacesTheListsOfTheLastRun) {
