@@ -1,1 +1,24 @@
-int main() { return 0; }
+#include <QApplication>
+
+#include "platform/application.h"
+#include "platform/application_configuration.h"
+#include "ui/form1.h"
+
+int main(int argc, char* argv[]) {
+  // The thread that runs main is the one UI thread: Qt makes the thread that
+  // creates the application object its GUI thread, and on Windows initialises
+  // that thread's COM apartment for the clipboard and drag and drop itself.
+  // There is no apartment mode to choose.
+  tallyweave::platform::ApplicationConfiguration::Initialize();
+
+  // QApplication reads the toolkit's own options from the command line (such
+  // as -platform); the program itself looks at no argument.
+  QApplication application(argc, argv);
+
+  tallyweave::Form1 form;
+  tallyweave::platform::runMessageLoop(form);
+  // However the loop ended, the window closed normally; the only other exit
+  // code, 1, comes from the exit command when no loop runs, and that path
+  // never returns here.
+  return 0;
+}

@@ -1,0 +1,297 @@
+#include "ui/form1.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "platform/application.h"
+#include "platform/font_scale.h"
+#include "platform/handler_guard.h"
+#include "platform/item_image.h"
+#include "platform/shortcut_keys.h"
+#include "platform/split_container.h"
+#include "platform/status_strip.h"
+#include "platform/text_box.h"
+
+namespace tallyweave {
+namespace {
+
+constexpr qint64 kTextBoxMaxLength = 999'999'999;
+
+// A group box whose one child fills it, 3 units from its left, right and
+// bottom edges and below its caption.
+void fillGroupBox(QGroupBox& group, QWidget& child, const platform::FontScale& scale) {
+  auto* layout = new QVBoxLayout(&group);
+  layout->setContentsMargins(scale.x(3), scale.y(3), scale.x(3), scale.y(3));
+  layout->addWidget(&child);
+}
+
+void configureTextBox(platform::TextBox& box, const QString& name, const QString& accessibleName) {
+  box.setMaxLength(kTextBoxMaxLength);
+  box.setObjectName(name);
+  // Qt names a control for screen readers only from a buddy label; the group
+  // box's caption names the box instead.
+  box.setAccessibleName(accessibleName);
+}
+
+}  // namespace
+
+Form1::Form1(QWidget* parent) : QMainWindow(parent) { InitializeComponent(); }
+
+Form1::~Form1() = default;
+
+void Form1::InitializeComponent() {
+  // Every control is made with the window as its parent, so that the window
+  // owns it from the start; the steps below then move each to its place.
+  statusStrip1 = new platform::StatusStrip(this);
+  toolStripStatusLabel9 = new QLabel(this);
+  toolStripStatusLabel10 = new QLabel(this);
+  toolStripStatusLabel12 = new QLabel(this);
+  toolStripStatusLabel8 = new QLabel(this);
+  toolStripStatusLabel6 = new QLabel(this);
+  toolStripStatusLabel7 = new QLabel(this);
+  toolStripStatusLabel1 = new QLabel(this);
+  toolStripStatusLabel2 = new QLabel(this);
+  toolStripStatusLabel3 = new QLabel(this);
+  toolStripStatusLabel4 = new QLabel(this);
+  toolStripStatusLabel5 = new QLabel(this);
+  menuStrip1 = new QMenuBar(this);
+  fileToolStripMenuItem = new QMenu(this);
+  exitToolStripMenuItem = new QAction(this);
+  toolsToolStripMenuItem = new QMenu(this);
+  startToolStripMenuItem = new QAction(this);
+  toolStripMenuItem1 = new QAction(this);
+  createTopKeywordListToolStripMenuItem = new QAction(this);
+  helpToolStripMenuItem = new QMenu(this);
+  aboutToolStripMenuItem = new QAction(this);
+  splitContainer1 = new platform::SplitContainer(this);
+  groupBox1 = new QGroupBox(this);
+  textBox1 = new platform::TextBox(this);
+  groupBox2 = new QGroupBox(this);
+  textBox2 = new platform::TextBox(this);
+  toolStrip1 = new QToolBar(this);
+  toolStripButton1 = new QAction(this);
+  toolStripSeparator1 = new QAction(this);
+  toolStripButton2 = new QAction(this);
+
+  // Qt lays a window out only when it is first shown, so no layout pass runs
+  // while the controls are configured and nothing needs to be suspended.
+  const platform::FontScale scale(font());
+
+  // The status bar: the status text at the left, the figures of the last run
+  // at the right, and a stretching label between them.
+  statusStrip1->setObjectName(QStringLiteral("statusStrip1"));
+  statusStrip1->setMargins(scale.x(1), scale.x(14));
+  statusStrip1->setLabelPadding(scale.x(2));
+  const auto addStatusLabel = [&](QLabel* label, const char* name, const QString& text,
+                                  bool spring) {
+    label->setObjectName(QLatin1String(name));
+    label->setText(text);
+    label->setTextFormat(Qt::PlainText);
+    statusStrip1->addLabel(label, spring);
+  };
+  addStatusLabel(toolStripStatusLabel9, "toolStripStatusLabel9", tr("Status:"), false);
+  addStatusLabel(toolStripStatusLabel10, "toolStripStatusLabel10", tr("Ready"), false);
+  addStatusLabel(toolStripStatusLabel12, "toolStripStatusLabel12", QString(), true);
+  addStatusLabel(toolStripStatusLabel8, "toolStripStatusLabel8", tr("Number of keyword sets:"),
+                 false);
+  addStatusLabel(toolStripStatusLabel6, "toolStripStatusLabel6", QStringLiteral("0"), false);
+  addStatusLabel(toolStripStatusLabel7, "toolStripStatusLabel7", QStringLiteral("|"), false);
+  addStatusLabel(toolStripStatusLabel1, "toolStripStatusLabel1",
+                 tr("Total number of unique keywords:"), false);
+  addStatusLabel(toolStripStatusLabel2, "toolStripStatusLabel2", QStringLiteral("0"), false);
+  addStatusLabel(toolStripStatusLabel3, "toolStripStatusLabel3", QStringLiteral("|"), false);
+  addStatusLabel(toolStripStatusLabel4, "toolStripStatusLabel4", tr("Matrix size:"), false);
+  addStatusLabel(toolStripStatusLabel5, "toolStripStatusLabel5", QStringLiteral("0x0"), false);
+
+  // The menu bar. It stays inside the window on every desktop, above the tool
+  // bar, rather than moving to a global menu.
+  menuStrip1->setObjectName(QStringLiteral("menuStrip1"));
+  menuStrip1->setNativeMenuBar(false);
+  menuStrip1->setContextMenuPolicy(Qt::PreventContextMenu);
+  menuStrip1->addMenu(fileToolStripMenuItem);
+  menuStrip1->addMenu(toolsToolStripMenuItem);
+  menuStrip1->addMenu(helpToolStripMenuItem);
+
+  fileToolStripMenuItem->setObjectName(QStringLiteral("fileToolStripMenuItem"));
+  fileToolStripMenuItem->setTitle(tr("&File"));
+  fileToolStripMenuItem->addAction(exitToolStripMenuItem);
+
+  exitToolStripMenuItem->setObjectName(QStringLiteral("exitToolStripMenuItem"));
+  exitToolStripMenuItem->setShortcut(
+      platform::toKeySequence(platform::keys::kAlt | platform::keys::kF4));
+  exitToolStripMenuItem->setText(tr("&Exit"));
+  connectClick(exitToolStripMenuItem, &Form1::exitToolStripMenuItem_Click);
+
+  toolsToolStripMenuItem->setObjectName(QStringLiteral("toolsToolStripMenuItem"));
+  toolsToolStripMenuItem->setTitle(tr("&Tools"));
+  toolsToolStripMenuItem->addAction(startToolStripMenuItem);
+  toolsToolStripMenuItem->addAction(toolStripMenuItem1);
+  toolsToolStripMenuItem->addAction(createTopKeywordListToolStripMenuItem);
+
+  startToolStripMenuItem->setObjectName(QStringLiteral("startToolStripMenuItem"));
+  startToolStripMenuItem->setShortcut(
+      platform::toKeySequence(platform::keys::kControl | platform::keys::kB));
+  startToolStripMenuItem->setText(tr("&Create Keyword Frequency Matrix"));
+  connectClick(startToolStripMenuItem, &Form1::startToolStripMenuItem_Click);
+
+  toolStripMenuItem1->setObjectName(QStringLiteral("toolStripMenuItem1"));
+  toolStripMenuItem1->setSeparator(true);
+
+  createTopKeywordListToolStripMenuItem->setObjectName(
+      QStringLiteral("createTopKeywordListToolStripMenuItem"));
+  createTopKeywordListToolStripMenuItem->setText(tr("Create Top Keyword List"));
+  connectClick(createTopKeywordListToolStripMenuItem,
+               &Form1::createTopKeywordListToolStripMenuItem_Click);
+
+  helpToolStripMenuItem->setObjectName(QStringLiteral("helpToolStripMenuItem"));
+  helpToolStripMenuItem->setTitle(tr("&Help"));
+  helpToolStripMenuItem->addAction(aboutToolStripMenuItem);
+
+  aboutToolStripMenuItem->setObjectName(QStringLiteral("aboutToolStripMenuItem"));
+  aboutToolStripMenuItem->setText(tr("&About Tallyweave"));
+  connectClick(aboutToolStripMenuItem, &Form1::aboutToolStripMenuItem_Click);
+
+  // The work area. The splitter is placed only once the container has its
+  // full size, so that the left pane's share of the width is 460 of 1003.
+  splitContainer1->setObjectName(QStringLiteral("splitContainer1"));
+  splitContainer1->setSplitterWidth(scale.x(4));
+  splitContainer1->setPanel1MinSize(scale.x(25));
+  splitContainer1->setPanel2MinSize(scale.x(25));
+  splitContainer1->setSplitterIncrement(scale.x(8));
+  splitContainer1->panel1()->layout()->addWidget(groupBox1);
+  splitContainer1->panel2()->layout()->addWidget(groupBox2);
+  splitContainer1->resize(scale.size(1003, 513));
+  splitContainer1->setSplitterDistance(scale.x(460));
+
+  groupBox1->setObjectName(QStringLiteral("groupBox1"));
+  groupBox1->setTitle(tr("Keyword List"));
+  fillGroupBox(*groupBox1, *textBox1, scale);
+  configureTextBox(*textBox1, QStringLiteral("textBox1"), tr("Keyword List"));
+
+  groupBox2->setObjectName(QStringLiteral("groupBox2"));
+  groupBox2->setTitle(tr("Output"));
+  fillGroupBox(*groupBox2, *textBox2, scale);
+  configureTextBox(*textBox2, QStringLiteral("textBox2"), tr("Output"));
+
+  // The tab stops, in order: the "Keyword List" box, the splitter, the
+  // "Output" box; the bars and the group boxes take no focus from Tab.
+  setTabOrder(textBox1, splitContainer1->splitter());
+  setTabOrder(splitContainer1->splitter(), textBox2);
+
+  // The tool bar: both buttons show image and text, and turn magenta
+  // transparent in the images they are given.
+  toolStrip1->setObjectName(QStringLiteral("toolStrip1"));
+  toolStrip1->setMovable(false);
+  toolStrip1->setFloatable(false);
+  toolStrip1->setContextMenuPolicy(Qt::PreventContextMenu);
+  toolStrip1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  toolStrip1->setIconSize(scale.size(16, 16));
+  toolStrip1->addAction(toolStripButton1);
+  toolStrip1->addAction(toolStripSeparator1);
+  toolStrip1->addAction(toolStripButton2);
+  connect(toolStrip1, &QToolBar::actionTriggered, this,
+          platform::guarded([this](QAction*) { toolStrip1_ItemClicked(); }));
+
+  toolStripButton1->setObjectName(QStringLiteral("toolStripButton1"));
+  toolStripButton1->setText(tr("&Create Keyword Frequency Matrix"));
+  // An icon text of its own keeps the ampersand as the button's access key;
+  // the one Qt derives from the text drops it.
+  toolStripButton1->setIconText(toolStripButton1->text());
+  platform::setImageTransparentColor(*toolStripButton1, platform::kMagenta);
+  connectClick(toolStripButton1, &Form1::toolStripButton1_Click);
+
+  toolStripSeparator1->setObjectName(QStringLiteral("toolStripSeparator1"));
+  toolStripSeparator1->setSeparator(true);
+
+  toolStripButton2->setObjectName(QStringLiteral("toolStripButton2"));
+  toolStripButton2->setText(tr("Create Top Keyword List"));
+  platform::setImageTransparentColor(*toolStripButton2, platform::kMagenta);
+  connectClick(toolStripButton2, &Form1::toolStripButton2_Click);
+
+  // The window. QMainWindow places its bars by their roles, whatever the
+  // order in which they are added: the menu bar at the top, the tool bar below
+  // it, the status bar at the bottom and the work area, 3 units below the tool
+  // bar, in between.
+  auto* workArea = new QWidget(this);
+  workArea->setObjectName(QStringLiteral("workArea"));
+  auto* workAreaLayout = new QVBoxLayout(workArea);
+  workAreaLayout->setContentsMargins(0, scale.y(3), 0, 0);
+  workAreaLayout->setSpacing(0);
+  workAreaLayout->addWidget(splitContainer1);
+  resize(scale.size(1003, 587));
+  addToolBar(Qt::TopToolBarArea, toolStrip1);
+  setCentralWidget(workArea);
+  setStatusBar(statusStrip1);
+  setMenuBar(menuStrip1);
+  setObjectName(QStringLiteral("Form1"));
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry())
+             .topLeft());
+  }
+  setWindowTitle(tr("Tallyweave"));
+  // The first tab stop takes the focus when the window is first activated.
+  textBox1->setFocus(Qt::OtherFocusReason);
+}
+
+void Form1::connectClick(QAction* item, void (Form1::*handler)()) {
+  connect(item, &QAction::triggered, this,
+          platform::guarded([this, handler](bool) { (this->*handler)(); }));
+}
+
+void Form1::showEvent(QShowEvent* event) {
+  platform::guardHandler([&] {
+    QMainWindow::showEvent(event);
+    // Load comes once, just before the window is shown for the first time.
+    if (!loaded_ && !event->spontaneous()) {
+      loaded_ = true;
+      platform::guardHandler([this] { Form1_Load(); });
+    }
+  });
+}
+
+void Form1::Form1_Load() {}
+
+void Form1::exitToolStripMenuItem_Click() {
+  if (platform::isMessageLoopRunning()) {
+    platform::exitApplication();
+  } else {
+    platform::exitProcess(1);
+  }
+}
+
+void Form1::startToolStripMenuItem_Click() {
+  runMode = 1;
+  calcularMatriz();
+}
+
+void Form1::createTopKeywordListToolStripMenuItem_Click() {
+  runMode = 2;
+  calcularMatriz();
+}
+
+void Form1::aboutToolStripMenuItem_Click() {}
+
+void Form1::toolStrip1_ItemClicked() {}
+
+void Form1::toolStripButton1_Click() {
+  runMode = 1;
+  calcularMatriz();
+}
+
+void Form1::toolStripButton2_Click() {
+  runMode = 2;
+  calcularMatriz();
+}
+
+void Form1::calcularMatriz() {}
+
+}  // namespace tallyweave
