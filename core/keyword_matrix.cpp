@@ -9,6 +9,7 @@
 
 #include "core/available_memory.h"
 #include "core/decimal.h"
+#include "core/separator_scan.h"
 #include "core/text_hash.h"
 
 namespace tallyweave {
@@ -152,29 +153,33 @@ struct SetIndex {
 
 SetIndex indexSets(const RankedKeywordIndex& index, std::size_t rankedCount,
                    const KeywordSetList& keywordSets) {
+  // Parsing split and trimmed every set already and gave each keyword the id
+  // of its unique keyword, so the sets need not be split again: a set's
+  // keywords are the next ids, one more than the set has commas. Only the
+  // unique keywords are looked up among the ranked ones.
+  constexpr std::uint32_t kNotRanked = RankedKeywordIndex::kNotRanked;
+  std::vector<std::uint32_t> rankedIdOfUnique(keywordSets.uniqueKeywordCount());
+  for (std::uint32_t unique = 0; unique < rankedIdOfUnique.size(); ++unique) {
+    rankedIdOfUnique[unique] = index.find(keywordSets.uniqueKeyword(unique));
+  }
+  const std::span<const std::uint32_t> keywordIds = keywordSets.keywordIds();
+
   SetIndex sets;
   sets.setKeywordStarts.push_back(0);
   // The last set in which each keyword was seen, to take it once per set.
   std::vector<std::uint32_t> lastSeenIn(rankedCount, std::numeric_limits<std::uint32_t>::max());
   std::vector<std::uint32_t> holderCounts(rankedCount + 1, 0);
-
+  std::size_t keyword = 0;
   for (const std::u16string_view set : keywordSets) {
     const auto listed = static_cast<std::uint32_t>(sets.setKeywordStarts.size() - 1);
-    std::size_t pieceStart = 0;
-    while (true) {
-      const std::size_t comma = set.find(u',', pieceStart);
-      const std::size_t pieceEnd = comma == std::u16string_view::npos ? set.size() : comma;
-      const std::uint32_t id =
-          index.find(trimKeyword(set.substr(pieceStart, pieceEnd - pieceStart)));
-      if (id != RankedKeywordIndex::kNotRanked && lastSeenIn[id] != listed) {
+    const std::size_t end = keyword + 1 + countCommas(set);
+    for (; keyword < end; ++keyword) {
+      const std::uint32_t id = rankedIdOfUnique[keywordIds[keyword]];
+      if (id != kNotRanked && lastSeenIn[id] != listed) {
         lastSeenIn[id] = listed;
         sets.setKeywords.push_back(id);
         ++holderCounts[id + 1];
       }
-      if (comma == std::u16string_view::npos) {
-        break;
-      }
-      pieceStart = comma + 1;
     }
     if (sets.setKeywords.size() != sets.setKeywordStarts.back()) {
       sets.setKeywordStarts.push_back(static_cast<std::uint32_t>(sets.setKeywords.size()));

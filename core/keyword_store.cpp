@@ -13,6 +13,8 @@ namespace tallyweave {
 void KeywordSetList::clear() noexcept {
   text_.reset();
   lineStarts_.clear();
+  keywordIds_.reset();
+  spans_.reset();
 }
 
 void UniqueKeywordList::clear() noexcept {
@@ -23,23 +25,24 @@ void UniqueKeywordList::clear() noexcept {
 void KeywordOccurrenceList::clear() noexcept {
   text_.reset();
   spans_.reset();
-  ids_.clear();
+  ids_.reset();
 }
 
 // Hands the results of one parse to the lists, which keep their members
 // private so that nothing else can break the link between offsets and text.
 struct KeywordListBuilder {
   static void fill(KeywordStore& store, const SharedText& text,
-                   std::vector<std::uint32_t>&& lineStarts,
-                   std::shared_ptr<const std::vector<TextSpan>> uniqueSpans,
-                   std::vector<std::uint32_t>&& ids) noexcept {
+                   std::vector<std::uint32_t>&& lineStarts, const SharedSpans& uniqueSpans,
+                   const SharedIds& ids) noexcept {
     store.keywordSets.text_ = text;
     store.keywordSets.lineStarts_ = std::move(lineStarts);
+    store.keywordSets.keywordIds_ = ids;
+    store.keywordSets.spans_ = uniqueSpans;
     store.allKeywords.text_ = text;
     store.allKeywords.spans_ = uniqueSpans;
-    store.allKeywords.ids_ = std::move(ids);
+    store.allKeywords.ids_ = ids;
     store.uniqueKeywords.text_ = text;
-    store.uniqueKeywords.spans_ = std::move(uniqueSpans);
+    store.uniqueKeywords.spans_ = uniqueSpans;
   }
 };
 
@@ -262,7 +265,8 @@ ParseCounts parseKeywordSets(KeywordStore& store, std::u16string_view text) {
   spans->shrink_to_fit();
   const auto setCount = static_cast<std::int32_t>(lineStarts.size() - 1);
   const auto uniqueCount = static_cast<std::int32_t>(spans->size());
-  KeywordListBuilder::fill(store, shared, std::move(lineStarts), std::move(spans), std::move(ids));
+  KeywordListBuilder::fill(store, shared, std::move(lineStarts), std::move(spans),
+                           std::make_shared<const std::vector<std::uint32_t>>(std::move(ids)));
   return {setCount, uniqueCount};
 }
 

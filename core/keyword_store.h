@@ -88,6 +88,18 @@ class TextListIterator {
 // to it safely.
 using SharedText = std::shared_ptr<const std::u16string>;
 
+// A stretch of the shared text.
+struct TextSpan {
+  std::uint32_t start = 0;
+  std::uint32_t length = 0;
+};
+
+// The ids of the keywords in input order, as parsing assigned them, and the
+// stretches of text of the unique keywords they stand for; shared by the
+// lists of one parse.
+using SharedIds = std::shared_ptr<const std::vector<std::uint32_t>>;
+using SharedSpans = std::shared_ptr<const std::vector<TextSpan>>;
+
 // The keyword sets: the lines of the parsed text, each without its line feed
 // and otherwise unchanged. Only the start of every line is kept.
 class KeywordSetList {
@@ -108,6 +120,19 @@ class KeywordSetList {
   const_iterator begin() const noexcept { return {this, 0}; }
   const_iterator end() const noexcept { return {this, size()}; }
 
+  // The sets as parsing split them: the ids of every set's keywords, set
+  // after set, each set taking one id more than it has commas. A matrix
+  // build uses them instead of splitting and trimming every set again.
+  std::span<const std::uint32_t> keywordIds() const noexcept {
+    return keywordIds_ ? std::span<const std::uint32_t>(*keywordIds_)
+                       : std::span<const std::uint32_t>();
+  }
+  std::size_t uniqueKeywordCount() const noexcept { return spans_ ? spans_->size() : 0; }
+  std::u16string_view uniqueKeyword(std::uint32_t id) const noexcept {
+    const TextSpan span = (*spans_)[id];
+    return {text_->data() + span.start, span.length};
+  }
+
   void clear() noexcept;
 
  private:
@@ -117,12 +142,8 @@ class KeywordSetList {
   // One entry per line plus one: the end of the text, plus one for the line
   // feed that the last line does not have.
   std::vector<std::uint32_t> lineStarts_;
-};
-
-// A stretch of the shared text.
-struct TextSpan {
-  std::uint32_t start = 0;
-  std::uint32_t length = 0;
+  SharedIds keywordIds_;
+  SharedSpans spans_;
 };
 
 // The distinct keywords in order of first appearance, as stretches of the
@@ -152,7 +173,7 @@ class UniqueKeywordList {
   friend class KeywordOccurrenceList;
 
   SharedText text_;
-  std::shared_ptr<const std::vector<TextSpan>> spans_;
+  SharedSpans spans_;
 };
 
 // Every keyword of every set in input order. Each entry is held as the index
@@ -167,17 +188,19 @@ class KeywordOccurrenceList {
 
   KeywordOccurrenceList() = default;
 
-  std::size_t size() const noexcept { return ids_.size(); }
-  bool empty() const noexcept { return ids_.empty(); }
+  std::size_t size() const noexcept { return ids_ ? ids_->size() : 0; }
+  bool empty() const noexcept { return size() == 0; }
   std::u16string_view operator[](std::size_t index) const noexcept {
-    const TextSpan span = (*spans_)[ids_[index]];
+    const TextSpan span = (*spans_)[(*ids_)[index]];
     return {text_->data() + span.start, span.length};
   }
   const_iterator begin() const noexcept { return {this, 0}; }
   const_iterator end() const noexcept { return {this, size()}; }
 
   // The position in uniqueKeywords of every entry, in input order.
-  std::span<const std::uint32_t> ids() const noexcept { return ids_; }
+  std::span<const std::uint32_t> ids() const noexcept {
+    return ids_ ? std::span<const std::uint32_t>(*ids_) : std::span<const std::uint32_t>();
+  }
 
   void clear() noexcept;
 
@@ -185,8 +208,8 @@ class KeywordOccurrenceList {
   friend struct KeywordListBuilder;
 
   SharedText text_;
-  std::shared_ptr<const std::vector<TextSpan>> spans_;
-  std::vector<std::uint32_t> ids_;
+  SharedSpans spans_;
+  SharedIds ids_;
 };
 
 // The keyword tables of the last run and the chosen matrix size. One store

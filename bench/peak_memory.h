@@ -1,0 +1,73 @@
+#pragma once
+
+// Tracks the heap that the benchmark uses by replacing the global operator
+// new and delete, so that a benchmark can report the peak memory of the
+// operation it times, apart from its input and from the data generator.
+//
+// Include this header in exactly one source file of an executable: it
+// defines the replacement operators.
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace tallyweave::bench {
+
+class HeapUsage {
+ public:
+  static void allocated(void* block) {
+    const std::size_t size = malloc_usable_size(block);
+    const std::size_t now = current_.fetch_add(size, std::memory_order_relaxed) + size;
+    std::size_t peak = peak_.load(std::memory_order_relaxed);
+    while (now > peak && !peak_.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+  }
+  static void freed(void* block) {
+    current_.fetch_sub(malloc_usable_size(block), std::memory_order_relaxed);
+  }
+
+  static std::size_t current() { return current_.load(std::memory_order_relaxed); }
+  static std::size_t peak() { return peak_.load(std::memory_order_relaxed); }
+  // Starts a new peak from the memory in use now.
+  static void resetPeak() { peak_.store(current(), std::memory_order_relaxed); }
+
+ private:
+  static inline std::atomic<std::size_t> current_{0};
+  static inline std::atomic<std::size_t> peak_{0};
+};
+
+// The peak heap of one run of an operation, above what was in use before it.
+template <typename Operation>
+std::size_t peakHeapGrowth(Operation&& operation) {
+  const std::size_t before = HeapUsage::current();
+  HeapUsage::resetPeak();
+  operation();
+  return HeapUsage::peak() - before;
+}
+
+}  // namespace tallyweave::bench
+
+void* operator new(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) {
+    throw std::bad_alloc();
+  }
+  tallyweave::bench::HeapUsage::allocated(block);
+  return block;
+}
+
+void* operator new[](std::size_t size) { return ::operator new(size); }
+
+void operator delete(void* block) noexcept {
+  if (block != nullptr) {
+    tallyweave::bench::HeapUsage::freed(block);
+    std::free(block);
+  }
+}
+
+void operator delete[](void* block) noexcept { ::operator delete(block); }
+void operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
+void operator delete[](void* block, std::size_t) noexcept { ::operator delete(block); }
