@@ -188,16 +188,14 @@ void Form1::InitializeComponent() {
   setTabOrder(splitContainer1->splitter(), textBox2);
 
   // The tool bar: both buttons show image and text, and turn magenta
-  // transparent in the images they are given.
+  // transparent in the images they are given. Qt makes the tool bar's widget
+  // for an item when the item is added, so each item is configured first.
   toolStrip1->setObjectName(QStringLiteral("toolStrip1"));
   toolStrip1->setMovable(false);
   toolStrip1->setFloatable(false);
   toolStrip1->setContextMenuPolicy(Qt::PreventContextMenu);
   toolStrip1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   toolStrip1->setIconSize(scale.size(16, 16));
-  toolStrip1->addAction(toolStripButton1);
-  toolStrip1->addAction(toolStripSeparator1);
-  toolStrip1->addAction(toolStripButton2);
   connect(toolStrip1, &QToolBar::actionTriggered, this,
           platform::guarded([this](QAction*) { toolStrip1_ItemClicked(); }));
 
@@ -208,14 +206,17 @@ void Form1::InitializeComponent() {
   toolStripButton1->setIconText(toolStripButton1->text());
   platform::setImageTransparentColor(*toolStripButton1, platform::kMagenta);
   connectClick(toolStripButton1, &Form1::toolStripButton1_Click);
+  toolStrip1->addAction(toolStripButton1);
 
   toolStripSeparator1->setObjectName(QStringLiteral("toolStripSeparator1"));
   toolStripSeparator1->setSeparator(true);
+  toolStrip1->addAction(toolStripSeparator1);
 
   toolStripButton2->setObjectName(QStringLiteral("toolStripButton2"));
   toolStripButton2->setText(tr("Create Top Keyword List"));
   platform::setImageTransparentColor(*toolStripButton2, platform::kMagenta);
   connectClick(toolStripButton2, &Form1::toolStripButton2_Click);
+  toolStrip1->addAction(toolStripButton2);
 
   // The window. QMainWindow places its bars by their roles, whatever the
   // order in which they are added: the menu bar at the top, the tool bar below

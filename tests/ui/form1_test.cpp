@@ -192,6 +192,8 @@ class Form1Test : public QObject {
     }
     QCOMPARE(names, (QStringList{"toolStripButton1", "toolStripSeparator1", "toolStripButton2"}));
     QVERIFY(toolBar->actions().at(1)->isSeparator());
+    QVERIFY(qobject_cast<QToolButton*>(toolBar->widgetForAction(toolBar->actions().at(1))) ==
+            nullptr);
     auto* button1 = qobject_cast<QToolButton*>(toolBar->widgetForAction(toolBar->actions().at(0)));
     auto* button2 = qobject_cast<QToolButton*>(toolBar->widgetForAction(toolBar->actions().at(2)));
     QCOMPARE(button1->text(), QStringLiteral("&Create Keyword Frequency Matrix"));
