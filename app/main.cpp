@@ -14,6 +14,8 @@ int main(int argc, char* argv[]) {
   // QApplication reads the toolkit's own options from the command line (such
   // as -platform); the program itself looks at no argument.
   QApplication application(argc, argv);
+  // The name captions the message box that reports an error in a handler.
+  QApplication::setApplicationName(QStringLiteral("Tallyweave"));
 
   tallyweave::Form1 form;
   tallyweave::platform::runMessageLoop(form);
