@@ -57,29 +57,78 @@ std::uint64_t systemAvailable() {
   return kUnknown;
 }
 
+// The value of one key of a control group's memory.stat, or 0.
+std::uint64_t statValue(const std::string& path, std::string_view key) {
+  std::ifstream stat(path);
+  std::string line;
+  while (std::getline(stat, line)) {
+    if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == ' ') {
+      return parseNumber(std::string_view(line).substr(key.size())).value_or(0);
+    }
+  }
+  return 0;
+}
+
+// The files that hold a control group's memory cap and use, in the second
+// version of control groups and in the first.
+struct GroupLayout {
+  std::string root;
+  const char* limit;
+  const char* usage;
+  const char* inactiveFileKey;
+};
+
 // A container or a systemd slice may cap the program well below the
-// machine's memory; past the cap the kernel kills it just the same.
+// machine's memory; past the cap the kernel kills it just the same. What the
+// group uses includes file cache, which the kernel drops before it kills, so
+// the inactive part of that cache counts as available.
 std::uint64_t controlGroupAvailable() {
-  std::string group = "/";
+  std::string unifiedPath;
+  std::string memoryPath;
   std::ifstream membership("/proc/self/cgroup");
   std::string line;
   while (std::getline(membership, line)) {
+    // "hierarchy:controllers:path"; the unified hierarchy has id 0 and no
+    // controllers, the first version names "memory" among them.
+    const std::size_t first = line.find(':');
+    const std::size_t second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) {
+      continue;
+    }
+    const std::string_view controllers =
+        std::string_view(line).substr(first + 1, second - first - 1);
+    const std::string path = line.substr(second + 1);
     if (line.starts_with("0::")) {
-      group = line.substr(3);
+      unifiedPath = path;
+    } else if (controllers == "memory" || controllers.starts_with("memory,") ||
+               controllers.find(",memory") != std::string_view::npos) {
+      memoryPath = path;
     }
   }
-  for (const std::string& directory : {"/sys/fs/cgroup" + group, std::string("/sys/fs/cgroup")}) {
-    const auto limitText = firstLine(directory + "/memory.max");
+
+  const GroupLayout layouts[] = {
+      {"/sys/fs/cgroup/memory" + memoryPath, "memory.limit_in_bytes", "memory.usage_in_bytes",
+       "total_inactive_file"},
+      {"/sys/fs/cgroup/memory", "memory.limit_in_bytes", "memory.usage_in_bytes",
+       "total_inactive_file"},
+      {"/sys/fs/cgroup" + unifiedPath, "memory.max", "memory.current", "inactive_file"},
+      {"/sys/fs/cgroup", "memory.max", "memory.current", "inactive_file"},
+  };
+  for (const GroupLayout& layout : layouts) {
+    const auto limitText = firstLine(layout.root + "/" + layout.limit);
     if (!limitText) {
       continue;
     }
     const auto limit = parseNumber(*limitText);
-    if (!limit) {  // "max": no cap of its own.
+    // "max", or the first version's stand-in for no cap, a value near 2^63.
+    if (!limit || *limit >= (std::uint64_t{1} << 60)) {
       return kUnknown;
     }
-    const auto used = firstLine(directory + "/memory.current");
-    const std::uint64_t current = used ? parseNumber(*used).value_or(0) : 0;
-    return *limit > current ? *limit - current : 0;
+    const auto usageText = firstLine(layout.root + "/" + layout.usage);
+    const std::uint64_t usage = usageText ? parseNumber(*usageText).value_or(0) : 0;
+    const std::uint64_t inactive = statValue(layout.root + "/memory.stat", layout.inactiveFileKey);
+    const std::uint64_t used = usage > inactive ? usage - inactive : 0;
+    return *limit > used ? *limit - used : 0;
   }
   return kUnknown;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/available_memory.h"
 #include "core/keyword_store.h"
 #include "core/ranking.h"
 #include "tests/core/core_test_util.h"
@@ -171,6 +172,13 @@ TEST(BuildKeywordMatrix, ChecksTheMemoryNeededAgainstWhatIsAvailable) {
       needed);
   EXPECT_EQ(reports, (std::vector<std::int32_t>{1, 2, 3}));
   EXPECT_EQ(matrix.at(0, 0), 2);
+}
+
+TEST(AvailableMemoryBytes, LeavesRoomForASmallMatrix) {
+  // Reading the figure wrongly as zero would refuse every build.
+  const Strings ranked = {u"a", u"b"};
+  EXPECT_GE(availableMemoryBytes(), keywordMatrixMemoryNeeded(2, ranked));
+  EXPECT_GT(availableMemoryBytes(), std::uint64_t{1} << 20);
 }
 
 TEST(KeywordMatrixMemoryNeeded, SaturatesInsteadOfOverflowing) {
