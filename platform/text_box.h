@@ -28,8 +28,9 @@ namespace tallyweave::platform {
 // Enter starts a new line, Ctrl+A selects all, and only the editing keys of a
 // plain text box are bound, so that every other key (Ctrl+B among them)
 // reaches the window's shortcuts. A maximum length, counted in UTF-16 code
-// units, bounds what the user types, pastes or drops; setting the text from
-// code is not bounded by it.
+// units, bounds what the user types, pastes, drops or composes: a paste or
+// drop is cut short to the room left, any other insertion that does not fit
+// is refused. Only setting the whole text is not bounded by it.
 //
 // Text crosses into Scintilla as UTF-8 and back as UTF-16. The
 // std::u16string functions convert straight between Scintilla's buffer and

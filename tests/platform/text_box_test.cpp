@@ -238,11 +238,41 @@ class TextBoxTest : public QObject {
     QCOMPARE(box_->text(), QStringLiteral("abx1"));
   }
 
+  void otherInsertionsAreBoundedToo() {
+    box_->setMaxLength(4);
+    box_->setText(QStringLiteral("abcd"));
+    box_->insert(QStringLiteral("x"));
+    QCOMPARE(box_->text(), QStringLiteral("abcd"));
+  }
+
+  // An input method shows its unfinished text inside the box and takes it out
+  // again; when the box is full, taking it out must not remove the user's text.
+  void composingInAFullBoxLosesNothing() {
+    box_->setMaxLength(4);
+    box_->setText(QStringLiteral("abcd"));
+    QTest::keyClick(box_, Qt::Key_End, Qt::ControlModifier);
+    QInputMethodEvent composing(QStringLiteral("x"), {});
+    QApplication::sendEvent(box_, &composing);
+    QInputMethodEvent cancelled(QString(), {});
+    QApplication::sendEvent(box_, &cancelled);
+    QCOMPARE(box_->text(), QStringLiteral("abcd"));
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("y"));
+    QApplication::sendEvent(box_, &committed);
+    QCOMPARE(box_->text(), QStringLiteral("abcd"));
+  }
+
   void settingTextIsNotBoundedByMaximumLength() {
     box_->setMaxLength(3);
     box_->setText(QStringLiteral("longer than three"));
     QCOMPARE(box_->text(), QStringLiteral("longer than three"));
     QTest::keyClick(box_, Qt::Key_X);
+    QCOMPARE(box_->text(), QStringLiteral("longer than three"));
+    // Undo brings back what the user removed, even beyond the maximum.
+    QTest::keyClick(box_, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(box_, Qt::Key_Backspace);
+    QCOMPARE(box_->text(), QStringLiteral("longer than thre"));
+    QTest::keyClick(box_, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(box_->text(), QStringLiteral("longer than three"));
   }
 
