@@ -31,8 +31,8 @@ struct KeywordMatrixBuilder {
 
 namespace {
 
-// The text box, the string handed to it and the editor's own document each
-// hold the matrix text while it is shown.
+// The matrix text exists three times while it is shown: the string made
+// here, the copy handed to the "Output" box, and the box's own document.
 constexpr std::uint64_t kMatrixTextCopies = 3;
 
 constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();

@@ -220,17 +220,13 @@ ParseCounts parseKeywordSets(KeywordStore& store, std::u16string_view text) {
   std::size_t batched = 0;
   std::uint32_t pieceStart = 0;
   const auto endPiece = [&](std::uint32_t end) {
-    std::uint32_t start = pieceStart;
+    const std::u16string_view keyword = trimKeyword({data + pieceStart, end - pieceStart});
     pieceStart = end + 1;
-    while (start < end && isWhiteSpace(data[start])) {
-      ++start;
-    }
-    while (end > start && isWhiteSpace(data[end - 1])) {
-      --end;
-    }
-    const std::uint32_t hash = hashKeyword({data + start, end - start});
+    const auto start = static_cast<std::uint32_t>(keyword.data() - data);
+    const auto size = static_cast<std::uint32_t>(keyword.size());
+    const std::uint32_t hash = hashKeyword(keyword);
     table.prefetchSlot(hash);
-    batch[batched++] = {start, end - start, hash};
+    batch[batched++] = {start, size, hash};
     if (batched == kBatchSize) {
       table.resolve({batch, batched}, ids);
       batched = 0;
