@@ -170,7 +170,6 @@ class UniqueKeywordList {
 
  private:
   friend struct KeywordListBuilder;
-  friend class KeywordOccurrenceList;
 
   SharedText text_;
   SharedSpans spans_;
