@@ -8,9 +8,14 @@
 // - A set holds 3 to 12 keywords, most often 5 to 8, of 5 to 40 characters,
 //   joined by ", " or ","; now and then a keyword is repeated within its set.
 // - Lines end in LF or, for about a third of them, CR LF.
-// - About one keyword in twenty has non-ASCII letters (accents, Greek, CJK).
+// - About six keywords in a hundred have non-ASCII letters (accents, Greek,
+//   CJK).
 //
-// The text depends only on the number of sets and the seed, so runs compare.
+// With the default options, 1,000,000 sets give about 6.9 million keywords,
+// 297,000 of them distinct and nearly all of those sharing their count with
+// others, in 284 MB of UTF-16: the shape of a large real paste.
+//
+// The text depends only on the options, so runs compare.
 
 #include <algorithm>
 #include <cmath>
