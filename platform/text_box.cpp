@@ -70,6 +70,85 @@ void shortenTo(QString& text, qint64 room) {
   }
 }
 
+// QString::fromUtf8 drops a byte order mark at the start of the text; the
+// decoder is told to keep it like any other character. It keeps no state
+// between calls, as every block that it is given ends on a character boundary.
+constexpr QStringConverter::Flags kDecoderFlags =
+    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+
+// The text is decoded a block at a time, so that the result can be sized by
+// the length in UTF-16 code units (which Scintilla keeps) rather than by the
+// byte count, which is up to three times larger for non-Latin scripts.
+constexpr qsizetype kDecodeBlockBytes = 64 * 1024;
+
+// The end of the block that starts at `start`: at most kDecodeBlockBytes on,
+// moved back over at most three continuation bytes so that no character is
+// cut in two.
+qsizetype blockEnd(QByteArrayView bytes, qsizetype start) {
+  qsizetype end = std::min(start + kDecodeBlockBytes, bytes.size());
+  for (int step = 0;
+       step < 3 && end < bytes.size() && (static_cast<uchar>(bytes[end]) & 0xC0) == 0x80; ++step) {
+    --end;
+  }
+  return end;
+}
+
+// Decodes `bytes` into `out`, which has room for `room` code units. Returns
+// the number of code units written, or -1 when the text needs more room, in
+// which case nothing past `out + room` has been written.
+qsizetype decodeInBlocks(QByteArrayView bytes, QChar* out, qsizetype room) {
+  QStringDecoder decoder(QStringConverter::Utf8, kDecoderFlags);
+  std::unique_ptr<QChar[]> spare;
+  qsizetype written = 0;
+  for (qsizetype start = 0; start < bytes.size();) {
+    const qsizetype end = blockEnd(bytes, start);
+    const QByteArrayView block = bytes.sliced(start, end - start);
+    start = end;
+    // Most blocks decode straight into `out`. Only near its end, where the
+    // room left is less than the most that a block can decode to, a block
+    // goes through a buffer of its own and is copied if it fits.
+    if (decoder.requiredSpace(block.size()) <= room - written) {
+      written = decoder.appendToBuffer(out + written, block) - out;
+      continue;
+    }
+    if (!spare) {
+      spare = std::make_unique_for_overwrite<QChar[]>(static_cast<std::size_t>(
+          decoder.requiredSpace(std::min(kDecodeBlockBytes, bytes.size()))));
+    }
+    const qsizetype count = decoder.appendToBuffer(spare.get(), block) - spare.get();
+    if (count > room - written) {
+      return -1;
+    }
+    std::copy_n(spare.get(), count, out + written);
+    written += count;
+  }
+  return written;
+}
+
+// The whole text as QString or std::u16string, sized by `length`, the number
+// of code units that Scintilla counts in it.
+template <typename Text>
+Text decodeText(QByteArrayView bytes, qint64 length) {
+  using Size = typename Text::size_type;
+  Text text;
+  text.resize(static_cast<Size>(length));
+  qsizetype decoded = decodeInBlocks(bytes, reinterpret_cast<QChar*>(text.data()),
+                                     static_cast<qsizetype>(text.size()));
+  if (decoded < 0) {
+    // Scintilla counts a byte that is not part of a UTF-8 character as one
+    // code unit, where the decoder may make a different number of replacement
+    // characters of it. No edit of the box writes such bytes; were they there
+    // all the same, the text is decoded again into a buffer of the size that
+    // the decoder asks for, so that nothing is lost.
+    QStringDecoder decoder(QStringConverter::Utf8, kDecoderFlags);
+    text.resize(static_cast<Size>(decoder.requiredSpace(bytes.size())));
+    auto* const out = reinterpret_cast<QChar*>(text.data());
+    decoded = decoder.appendToBuffer(out, bytes) - out;
+  }
+  text.resize(static_cast<Size>(decoded));
+  return text;
+}
+
 }  // namespace
 
 TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
@@ -137,30 +216,10 @@ QByteArrayView TextBox::documentBytes() const {
   return {bytes, static_cast<qsizetype>(length)};
 }
 
-QChar* TextBox::decodeDocument(QChar* out) const {
-  // QString::fromUtf8 drops a byte order mark at the start of the text; the
-  // decoder is told to keep it like any other character.
-  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                     QStringConverter::Flag::ConvertInitialBom);
-  return decoder.appendToBuffer(out, documentBytes());
-}
-
-// UTF-16 never needs more code units than UTF-8 has bytes, so a buffer of the
-// byte length is large enough before the length in code units is known.
-
-QString TextBox::text() const {
-  QString text(documentBytes().size(), Qt::Uninitialized);
-  const QChar* const end = decodeDocument(text.data());
-  text.truncate(end - text.constData());
-  return text;
-}
+QString TextBox::text() const { return decodeText<QString>(documentBytes(), textLength()); }
 
 std::u16string TextBox::textUtf16() const {
-  std::u16string text(static_cast<std::size_t>(documentBytes().size()), u'\0');
-  auto* const start = reinterpret_cast<QChar*>(text.data());
-  const QChar* const end = decodeDocument(start);
-  text.resize(static_cast<std::size_t>(end - start));
-  return text;
+  return decodeText<std::u16string>(documentBytes(), textLength());
 }
 
 void TextBox::setText(const QString& text) {

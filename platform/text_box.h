@@ -89,9 +89,6 @@ class TextBox : public QsciScintilla {
 
   long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
   QByteArrayView documentBytes() const;
-  // Decodes the whole text into `out`, which must have room for as many code
-  // units as the text has bytes; returns the end of what was written.
-  QChar* decodeDocument(QChar* out) const;
   void replaceDocument(const char* utf8, qsizetype size);
 
   qint64 utf16Offset(long bytePosition) const;

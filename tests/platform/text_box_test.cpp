@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QByteArray>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -386,6 +388,51 @@ class TextBoxTest : public QObject {
     box_->setTextUtf16(text);
     QVERIFY(box_->textUtf16() == text);
     QCOMPARE(box_->textLength(), static_cast<qint64>(text.size()));
+  }
+
+  void nonAsciiTextsCrossBothWays_data() {
+    QTest::addColumn<QString>("piece");
+    QTest::newRow("Chinese") << QStringLiteral("\u6F22\u5B57\u306E\u30C6\u30AD\u30B9\u30C8, ");
+    QTest::newRow("surrogate pairs") << QString::fromUtf16(u"\U0001F600\U00020BB7\U0001F9E1");
+    QTest::newRow("byte order marks") << QStringLiteral("\uFEFF\uFEFFa");
+    QTest::newRow("one, two, three and four bytes")
+        << QString::fromUtf16(u"a\u00E9\u6F22\U0001F600, ");
+  }
+
+  void nonAsciiTextsCrossBothWays() {
+    // Texts of many thousand characters of every UTF-8 length, so that the
+    // blocks in which the text is read back end next to each kind of
+    // character; a byte order mark first, which must stay.
+    QFETCH(QString, piece);
+    const QString text = QChar(0xFEFF) + piece.repeated(30000);
+    box_->setText(text);
+    QCOMPARE(box_->textLength(), text.size());
+    QCOMPARE(box_->text(), text);
+    const std::u16string utf16 = box_->textUtf16();
+    QCOMPARE(QString(reinterpret_cast<const QChar*>(utf16.data()), std::ssize(utf16)), text);
+  }
+
+  void bytesThatAreNotUtf8AreReadInFull_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("cut characters") << QByteArray("a\xE4\xB8, b\xF0\x9F\x98");
+    QTest::newRow("stray bytes") << QByteArray("\xFF\xFE\x80\x80 c\xC3");
+    QTest::newRow("encoded surrogate") << QByteArray("d\xED\xA0\x80\xED\xB0\x80");
+    QTest::newRow("overlong") << QByteArray("\xC0\xAF\xE0\x80\xAF");
+  }
+
+  void bytesThatAreNotUtf8AreReadInFull() {
+    // No edit of the box writes bytes that are not UTF-8, and Scintilla may
+    // count them otherwise than the decoder. Were they there, they are read
+    // back as the decoder makes them, and nothing else is lost.
+    QFETCH(QByteArray, bytes);
+    const QByteArray text = QByteArray("keyword, ") + bytes + QByteArray(", end");
+    box_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()),
+                        text.constData());
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString expected = decoder.decode(text);
+    QCOMPARE(box_->text(), expected);
+    const std::u16string utf16 = box_->textUtf16();
+    QCOMPARE(QString(reinterpret_cast<const QChar*>(utf16.data()), std::ssize(utf16)), expected);
   }
 
  private:
