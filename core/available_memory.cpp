@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -28,7 +30,7 @@ std::optional<std::uint64_t> parseNumber(std::string_view text) {
   return value;
 }
 
-std::optional<std::string> firstLine(const std::string& path) {
+std::optional<std::string> firstLine(const std::filesystem::path& path) {
   std::ifstream file(path);
   std::string line;
   if (!file || !std::getline(file, line)) {
@@ -58,7 +60,7 @@ std::uint64_t systemAvailable() {
 }
 
 // The value of one key of a control group's memory.stat, or 0.
-std::uint64_t statValue(const std::string& path, std::string_view key) {
+std::uint64_t statValue(const std::filesystem::path& path, std::string_view key) {
   std::ifstream stat(path);
   std::string line;
   while (std::getline(stat, line)) {
@@ -72,71 +74,98 @@ std::uint64_t statValue(const std::string& path, std::string_view key) {
 // The files that hold a control group's memory cap and use, in the second
 // version of control groups and in the first.
 struct GroupLayout {
-  std::string root;
   const char* limit;
   const char* usage;
   const char* inactiveFileKey;
 };
 
-// A container or a systemd slice may cap the program well below the
-// machine's memory; past the cap the kernel kills it just the same. What the
-// group uses includes file cache, which the kernel drops before it kills, so
-// the inactive part of that cache counts as available.
-std::uint64_t controlGroupAvailable() {
-  std::string unifiedPath;
-  std::string memoryPath;
-  std::ifstream membership("/proc/self/cgroup");
-  std::string line;
-  while (std::getline(membership, line)) {
-    // "hierarchy:controllers:path"; the unified hierarchy has id 0 and no
-    // controllers, the first version names "memory" among them.
-    const std::size_t first = line.find(':');
-    const std::size_t second = line.find(':', first + 1);
-    if (first == std::string::npos || second == std::string::npos) {
-      continue;
-    }
-    const std::string_view controllers =
-        std::string_view(line).substr(first + 1, second - first - 1);
-    const std::string path = line.substr(second + 1);
-    if (line.starts_with("0::")) {
-      unifiedPath = path;
-    } else if (controllers == "memory" || controllers.starts_with("memory,") ||
-               controllers.find(",memory") != std::string_view::npos) {
-      memoryPath = path;
-    }
-  }
+constexpr GroupLayout kUnifiedLayout{"memory.max", "memory.current", "inactive_file"};
+constexpr GroupLayout kVersion1Layout{"memory.limit_in_bytes", "memory.usage_in_bytes",
+                                      "total_inactive_file"};
 
-  const GroupLayout layouts[] = {
-      {"/sys/fs/cgroup/memory" + memoryPath, "memory.limit_in_bytes", "memory.usage_in_bytes",
-       "total_inactive_file"},
-      {"/sys/fs/cgroup/memory", "memory.limit_in_bytes", "memory.usage_in_bytes",
-       "total_inactive_file"},
-      {"/sys/fs/cgroup" + unifiedPath, "memory.max", "memory.current", "inactive_file"},
-      {"/sys/fs/cgroup", "memory.max", "memory.current", "inactive_file"},
-  };
-  for (const GroupLayout& layout : layouts) {
-    const auto limitText = firstLine(layout.root + "/" + layout.limit);
-    if (!limitText) {
-      continue;
-    }
-    const auto limit = parseNumber(*limitText);
-    // "max", or the first version's stand-in for no cap, a value near 2^63.
-    if (!limit || *limit >= (std::uint64_t{1} << 60)) {
-      return kUnknown;
-    }
-    const auto usageText = firstLine(layout.root + "/" + layout.usage);
-    const std::uint64_t usage = usageText ? parseNumber(*usageText).value_or(0) : 0;
-    const std::uint64_t inactive = statValue(layout.root + "/memory.stat", layout.inactiveFileKey);
-    const std::uint64_t used = usage > inactive ? usage - inactive : 0;
-    return *limit > used ? *limit - used : 0;
+// The room left under one group's limit, or nothing when the group has no
+// limit (or no such group exists). What the group uses includes file cache,
+// which the kernel drops before it kills, so the inactive part of that cache
+// counts as available.
+std::optional<std::uint64_t> roomInGroup(const std::filesystem::path& group,
+                                         const GroupLayout& layout) {
+  const auto limitText = firstLine(group / layout.limit);
+  if (!limitText) {
+    return std::nullopt;
   }
-  return kUnknown;
+  const auto limit = parseNumber(*limitText);
+  // "max", or the first version's stand-in for no cap, a value near 2^63.
+  if (!limit || *limit >= (std::uint64_t{1} << 60)) {
+    return std::nullopt;
+  }
+  const auto usageText = firstLine(group / layout.usage);
+  const std::uint64_t usage = usageText ? parseNumber(*usageText).value_or(0) : 0;
+  const std::uint64_t inactive = statValue(group / "memory.stat", layout.inactiveFileKey);
+  const std::uint64_t used = usage > inactive ? usage - inactive : 0;
+  return *limit > used ? *limit - used : 0;
+}
+
+// A container or a systemd slice may cap the program well below the
+// machine's memory, at its own group or at any group above it; past the cap
+// the kernel kills it just the same. This is the least room left under the
+// limits of the group at `groupPath` (as /proc/self/cgroup names it) and of
+// each group above it, up to `hierarchy`, the root of the mounted hierarchy.
+// Inside a container the program's own
+// group is usually the root of the mount and the named path does not exist
+// there; the walk up reaches the root all the same.
+std::uint64_t roomInGroupAndAncestors(const std::filesystem::path& hierarchy,
+                                      std::string_view groupPath, const GroupLayout& layout) {
+  const std::filesystem::path relative = std::filesystem::path(groupPath).relative_path();
+  // A path that leads out of the hierarchy (a group outside the program's
+  // control group namespace) names nothing inside the mount.
+  const bool leavesHierarchy =
+      std::any_of(relative.begin(), relative.end(), [](const auto& part) { return part == ".."; });
+  std::uint64_t least = kUnknown;
+  for (std::filesystem::path group = leavesHierarchy ? std::filesystem::path() : relative;;
+       group = group.parent_path()) {
+    if (const auto room = roomInGroup(hierarchy / group, layout)) {
+      least = std::min(least, *room);
+    }
+    if (group.empty()) {
+      return least;
+    }
+  }
 }
 
 }  // namespace
 
+std::uint64_t controlGroupAvailableBytes(std::string_view membership,
+                                         const std::filesystem::path& mountPoint) {
+  std::uint64_t least = kUnknown;
+  // One line per hierarchy: "hierarchy:controllers:path". The unified
+  // hierarchy of the second version has id 0 and no controllers; in the
+  // first version, the memory hierarchy names "memory" among its controllers.
+  while (!membership.empty()) {
+    const std::size_t lineEnd = membership.find('\n');
+    const std::string_view line = membership.substr(0, lineEnd);
+    membership.remove_prefix(lineEnd == std::string_view::npos ? membership.size() : lineEnd + 1);
+    const std::size_t first = line.find(':');
+    const std::size_t second = line.find(':', first + 1);
+    if (first == std::string_view::npos || second == std::string_view::npos) {
+      continue;
+    }
+    const std::string_view controllers = line.substr(first + 1, second - first - 1);
+    const std::string_view path = line.substr(second + 1);
+    if (line.starts_with("0::")) {
+      least = std::min(least, roomInGroupAndAncestors(mountPoint, path, kUnifiedLayout));
+    } else if (controllers == "memory" || controllers.starts_with("memory,") ||
+               controllers.find(",memory") != std::string_view::npos) {
+      least =
+          std::min(least, roomInGroupAndAncestors(mountPoint / "memory", path, kVersion1Layout));
+    }
+  }
+  return least;
+}
+
 std::uint64_t availableMemoryBytes() {
-  return std::min(systemAvailable(), controlGroupAvailable());
+  std::ifstream file("/proc/self/cgroup");
+  const std::string membership{std::istreambuf_iterator<char>(file), {}};
+  return std::min(systemAvailable(), controlGroupAvailableBytes(membership, "/sys/fs/cgroup"));
 }
 
 }  // namespace tallyweave

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <string_view>
 
 namespace tallyweave {
 
@@ -8,9 +10,19 @@ namespace tallyweave {
 // a request that does not fit is usually granted, and the process is killed
 // once the pages are touched. Large tables are therefore checked against this
 // figure before they are allocated. It is the kernel's estimate of available
-// memory (MemAvailable), lowered to what the program's control group still
-// allows; when neither can be read it is the maximum, so that nothing is
+// memory (MemAvailable), lowered to what the program's control groups still
+// allow; when neither can be read it is the maximum, so that nothing is
 // refused on a guess.
 std::uint64_t availableMemoryBytes();
+
+// What the control groups still allow: `membership` is the text of
+// /proc/self/cgroup, `mountPoint` the folder where the control group file
+// system is mounted (/sys/fs/cgroup). A limit set on any group above the
+// program's own caps it just the same, so every group from the program's up
+// to the root of the mount is read, and the least room left under any limit
+// is returned; the maximum when no group has a limit. Takes the two as
+// arguments so that tests can give it a tree of their own.
+std::uint64_t controlGroupAvailableBytes(std::string_view membership,
+                                         const std::filesystem::path& mountPoint);
 
 }  // namespace tallyweave
