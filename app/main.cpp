@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "platform/application_configuration.h"
+#include "platform/handler_guard.h"
 #include "ui/form1.h"
 
 int main(int argc, char* argv[]) {
@@ -17,10 +18,18 @@ int main(int argc, char* argv[]) {
   // The name captions the message box that reports an error in a handler.
   QApplication::setApplicationName(QStringLiteral("Tallyweave"));
 
-  tallyweave::Form1 form;
-  tallyweave::platform::runMessageLoop(form);
-  // However the loop ended, the window closed normally; the only other exit
-  // code, 1, comes from the exit command when no loop runs, and that path
-  // never returns here.
+  try {
+    tallyweave::Form1 form;
+    tallyweave::platform::runMessageLoop(form);
+  } catch (...) {
+    // Every handler catches its own errors; this catches what fails outside
+    // them, while the window is built or in the loop itself. The application
+    // object still exists here, so the reporter can show its message box.
+    tallyweave::platform::reportCurrentException();
+    return 1;
+  }
+  // However the loop ended, the window closed normally. Exit code 1 means an
+  // error reported above, or comes from the exit command when no loop runs,
+  // and that path never returns here.
   return 0;
 }
