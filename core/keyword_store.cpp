@@ -10,24 +10,6 @@
 
 namespace tallyweave {
 
-void KeywordSetList::clear() noexcept {
-  text_.reset();
-  lineStarts_.clear();
-  keywordIds_.reset();
-  spans_.reset();
-}
-
-void UniqueKeywordList::clear() noexcept {
-  text_.reset();
-  spans_.reset();
-}
-
-void KeywordOccurrenceList::clear() noexcept {
-  text_.reset();
-  spans_.reset();
-  ids_.reset();
-}
-
 // Hands the results of one parse to the lists, which keep their members
 // private so that nothing else can break the link between offsets and text.
 struct KeywordListBuilder {

@@ -100,25 +100,52 @@ struct TextSpan {
 using SharedIds = std::shared_ptr<const std::vector<std::uint32_t>>;
 using SharedSpans = std::shared_ptr<const std::vector<TextSpan>>;
 
-// The keyword sets: the lines of the parsed text, each without its line feed
-// and otherwise unchanged. Only the start of every line is kept.
-class KeywordSetList {
+// What the three lists below have in common. Each is a read-only sequence of
+// views into the text of one parse, made on the fly from offsets; each list
+// gives its size() and operator[], and this base adds the rest of the
+// container interface. The text and the stretches of its unique keywords are
+// held by every list of a parse.
+template <typename List>
+class TextList {
  public:
   using value_type = std::u16string_view;
   using size_type = std::size_t;
-  using const_iterator = TextListIterator<KeywordSetList>;
+  using const_iterator = TextListIterator<List>;
   using iterator = const_iterator;
 
+  bool empty() const noexcept { return self().size() == 0; }
+  const_iterator begin() const noexcept { return {&self(), 0}; }
+  const_iterator end() const noexcept { return {&self(), self().size()}; }
+
+  // Lets go of the parse's text and tables.
+  void clear() noexcept { static_cast<List&>(*this) = List(); }
+
+ protected:
+  TextList() = default;
+
+  std::u16string_view uniqueKeywordText(std::size_t id) const noexcept {
+    const TextSpan span = (*spans_)[id];
+    return {text_->data() + span.start, span.length};
+  }
+
+  SharedText text_;
+  SharedSpans spans_;
+
+ private:
+  const List& self() const noexcept { return static_cast<const List&>(*this); }
+};
+
+// The keyword sets: the lines of the parsed text, each without its line feed
+// and otherwise unchanged. Only the start of every line is kept.
+class KeywordSetList : public TextList<KeywordSetList> {
+ public:
   KeywordSetList() = default;
 
   std::size_t size() const noexcept { return lineStarts_.empty() ? 0 : lineStarts_.size() - 1; }
-  bool empty() const noexcept { return size() == 0; }
   std::u16string_view operator[](std::size_t index) const noexcept {
     // A line ends one code unit before the next line starts, at its line feed.
     return {text_->data() + lineStarts_[index], lineStarts_[index + 1] - 1 - lineStarts_[index]};
   }
-  const_iterator begin() const noexcept { return {this, 0}; }
-  const_iterator end() const noexcept { return {this, size()}; }
 
   // The sets as parsing split them: the ids of every set's keywords, set
   // after set, each set taking one id more than it has commas. A matrix
@@ -129,85 +156,53 @@ class KeywordSetList {
   }
   std::size_t uniqueKeywordCount() const noexcept { return spans_ ? spans_->size() : 0; }
   std::u16string_view uniqueKeyword(std::uint32_t id) const noexcept {
-    const TextSpan span = (*spans_)[id];
-    return {text_->data() + span.start, span.length};
+    return uniqueKeywordText(id);
   }
-
-  void clear() noexcept;
 
  private:
   friend struct KeywordListBuilder;
 
-  SharedText text_;
   // One entry per line plus one: the end of the text, plus one for the line
   // feed that the last line does not have.
   std::vector<std::uint32_t> lineStarts_;
   SharedIds keywordIds_;
-  SharedSpans spans_;
 };
 
 // The distinct keywords in order of first appearance, as stretches of the
 // shared text (a keyword is always a stretch of the text it was parsed from).
-class UniqueKeywordList {
+class UniqueKeywordList : public TextList<UniqueKeywordList> {
  public:
-  using value_type = std::u16string_view;
-  using size_type = std::size_t;
-  using const_iterator = TextListIterator<UniqueKeywordList>;
-  using iterator = const_iterator;
-
   UniqueKeywordList() = default;
 
   std::size_t size() const noexcept { return spans_ ? spans_->size() : 0; }
-  bool empty() const noexcept { return size() == 0; }
   std::u16string_view operator[](std::size_t index) const noexcept {
-    const TextSpan span = (*spans_)[index];
-    return {text_->data() + span.start, span.length};
+    return uniqueKeywordText(index);
   }
-  const_iterator begin() const noexcept { return {this, 0}; }
-  const_iterator end() const noexcept { return {this, size()}; }
-
-  void clear() noexcept;
 
  private:
   friend struct KeywordListBuilder;
-
-  SharedText text_;
-  SharedSpans spans_;
 };
 
 // Every keyword of every set in input order. Each entry is held as the index
 // of its keyword in the unique list (its keyword id), four bytes a keyword
 // however long it is, and those ids are what counting works on.
-class KeywordOccurrenceList {
+class KeywordOccurrenceList : public TextList<KeywordOccurrenceList> {
  public:
-  using value_type = std::u16string_view;
-  using size_type = std::size_t;
-  using const_iterator = TextListIterator<KeywordOccurrenceList>;
-  using iterator = const_iterator;
-
   KeywordOccurrenceList() = default;
 
   std::size_t size() const noexcept { return ids_ ? ids_->size() : 0; }
-  bool empty() const noexcept { return size() == 0; }
   std::u16string_view operator[](std::size_t index) const noexcept {
-    const TextSpan span = (*spans_)[(*ids_)[index]];
-    return {text_->data() + span.start, span.length};
+    return uniqueKeywordText((*ids_)[index]);
   }
-  const_iterator begin() const noexcept { return {this, 0}; }
-  const_iterator end() const noexcept { return {this, size()}; }
 
   // The position in uniqueKeywords of every entry, in input order.
   std::span<const std::uint32_t> ids() const noexcept {
     return ids_ ? std::span<const std::uint32_t>(*ids_) : std::span<const std::uint32_t>();
   }
 
-  void clear() noexcept;
-
  private:
   friend struct KeywordListBuilder;
 
-  SharedText text_;
-  SharedSpans spans_;
   SharedIds ids_;
 };
 
