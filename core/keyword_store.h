@@ -120,6 +120,13 @@ class TextList {
   // Lets go of the parse's text and tables.
   void clear() noexcept { static_cast<List&>(*this) = List(); }
 
+  // Whether this list and `other` were filled by the same parse. Lists that no
+  // parse has filled count as coming from the same, empty one.
+  template <typename Other>
+  bool fromSameParse(const TextList<Other>& other) const noexcept {
+    return spans_ == other.spans_;
+  }
+
  protected:
   TextList() = default;
 
@@ -132,6 +139,9 @@ class TextList {
   SharedSpans spans_;
 
  private:
+  template <typename>
+  friend class TextList;
+
   const List& self() const noexcept { return static_cast<const List&>(*this); }
 };
 

@@ -141,7 +141,12 @@ class RankingSort {
 
 void countOccurrences(KeywordStore& store) {
   // Parsing has already mapped every keyword to its unique id, so counting is
-  // one pass over the ids.
+  // one pass over the ids. The ids index the unique list of their own parse;
+  // the store's lists are open to assignment, so one list of another parse
+  // would make the ids count the wrong keywords or run past the counts.
+  if (!store.allKeywords.fromSameParse(store.uniqueKeywords)) {
+    throw std::logic_error("The keyword lists come from different parses.");
+  }
   std::vector<std::int32_t> counts(store.uniqueKeywords.size(), 0);
   for (const std::uint32_t id : store.allKeywords.ids()) {
     ++counts[id];

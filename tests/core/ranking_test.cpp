@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +85,24 @@ TEST(CountOccurrences, CountsEveryOccurrenceInUniqueOrder) {
     EXPECT_EQ(store.keywordCounts, counts);
     EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), std::size_t{0}),
               store.allKeywords.size());
+  }
+}
+
+TEST(CountOccurrences, RefusesListsOfDifferentParses) {
+  // Keywords of one parse counted against the unique list of another: with
+  // fewer unique keywords the ids would run past the counts, with as many
+  // they would count the wrong keywords.
+  for (const std::u16string other : {u"x", u"x,y,z", u"z,y"}) {
+    SCOPED_TRACE(::testing::Message() << "other text of " << other.size() << " units");
+    KeywordStore store;
+    parseKeywordSets(store, u"a,b\nb");
+    KeywordStore otherStore;
+    parseKeywordSets(otherStore, other);
+    store.uniqueKeywords = otherStore.uniqueKeywords;
+    EXPECT_THROW(countOccurrences(store), std::logic_error);
+    EXPECT_TRUE(store.keywordCounts.empty());
+    store.uniqueKeywords.clear();
+    EXPECT_THROW(countOccurrences(store), std::logic_error);
   }
 }
 
