@@ -1,18 +1,37 @@
 #include "ui/form1.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
 
+#include "core/keyword_matrix.h"
+#include "core/ranking.h"
+#include "core/top_keyword_list.h"
 #include "platform/application.h"
+#include "platform/dialog.h"
 #include "platform/font_scale.h"
 #include "platform/handler_guard.h"
 #include "platform/item_image.h"
@@ -20,6 +39,7 @@
 #include "platform/split_container.h"
 #include "platform/status_strip.h"
 #include "platform/text_box.h"
+#include "ui/form2.h"
 
 namespace tallyweave {
 namespace {
@@ -40,6 +60,67 @@ void configureTextBox(platform::TextBox& box, const QString& name, const QString
   // Qt names a control for screen readers only from a buddy label; the group
   // box's caption names the box instead.
   box.setAccessibleName(accessibleName);
+}
+
+// Runs a clean-up when its scope ends, whether the scope completes or is left
+// by an exception.
+template <typename CleanUp>
+class ScopeExit {
+ public:
+  explicit ScopeExit(CleanUp cleanUp) : cleanUp_(std::move(cleanUp)) {}
+  ~ScopeExit() { cleanUp_(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+ private:
+  CleanUp cleanUp_;
+};
+
+QString decimal(std::int64_t number) { return QString::number(number); }
+
+[[noreturn]] void throwLoadError(const QString& path, const QString& reason) {
+  throw std::runtime_error(QStringLiteral("The image file \"%1\" could not be loaded: %2")
+                               .arg(path, reason)
+                               .toStdString());
+}
+
+// Opens an existing file for reading only. Other programs may read it at the
+// same time: Linux takes no lock for reading.
+std::unique_ptr<QFile> openForReading(const QString& path) {
+  auto file = std::make_unique<QFile>(path);
+  if (!file->open(QIODevice::ReadOnly)) {
+    throwLoadError(path, file->errorString());
+  }
+  return file;
+}
+
+// Reads the whole icon file at once and decodes every image that it holds,
+// so that the window system can pick the size it shows.
+QIcon loadIcon(const QString& path) {
+  const std::unique_ptr<QFile> file = openForReading(path);
+  QByteArray content = file->readAll();
+  if (file->error() != QFileDevice::NoError) {
+    throwLoadError(path, file->errorString());
+  }
+  QBuffer buffer(&content);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "ico");
+  QIcon icon;
+  const int count = std::max(reader.imageCount(), 1);
+  for (int index = 0; index < count; ++index) {
+    if (index > 0 && !reader.jumpToImage(index)) {
+      break;
+    }
+    const QImage image = reader.read();
+    if (image.isNull()) {
+      break;
+    }
+    icon.addPixmap(QPixmap::fromImage(image));
+  }
+  if (icon.isNull()) {
+    throwLoadError(path, reader.errorString());
+  }
+  return icon;
 }
 
 }  // namespace
@@ -259,7 +340,37 @@ void Form1::showEvent(QShowEvent* event) {
   });
 }
 
-void Form1::Form1_Load() {}
+QString Form1::dataFolderPath() const {
+  // Joined as plain text, with no normalisation: the executable's folder
+  // already ends in a separator, and the doubled one is harmless.
+  return platform::executableDirectory() + QStringLiteral("/data/");
+}
+
+void Form1::Form1_Load() {
+  // Each load stands on its own; a file that is missing or does not decode
+  // stops the load there and leaves the images set so far in place.
+  const QString folder = dataFolderPath();
+  setWindowIcon(loadIcon(folder + QStringLiteral("appimage.ico")));
+
+  // Each command image is read through a stream of its own, which the window
+  // keeps open, shared for reading, as long as the image exists.
+  const auto loadCommandImage = [this, &folder](QAction& item, const QString& name) {
+    const QString path = folder + name;
+    std::unique_ptr<QFile> stream = openForReading(path);
+    QImageReader reader(stream.get());
+    const QImage image = reader.read();
+    if (image.isNull()) {
+      throwLoadError(path, reader.errorString());
+    }
+    platform::setItemImage(item, image);
+    stream->setParent(this);
+    stream.release();
+  };
+  loadCommandImage(*startToolStripMenuItem, QStringLiteral("matrix.png"));
+  loadCommandImage(*toolStripButton1, QStringLiteral("matrix.png"));
+  loadCommandImage(*toolStripButton2, QStringLiteral("list.png"));
+  loadCommandImage(*createTopKeywordListToolStripMenuItem, QStringLiteral("list.png"));
+}
 
 void Form1::exitToolStripMenuItem_Click() {
   if (platform::isMessageLoopRunning()) {
@@ -279,7 +390,20 @@ void Form1::createTopKeywordListToolStripMenuItem_Click() {
   calcularMatriz();
 }
 
-void Form1::aboutToolStripMenuItem_Click() {}
+void Form1::aboutToolStripMenuItem_Click() {
+  const QString caption = QStringLiteral("Tallyweave v1.21");
+  QMessageBox box(QMessageBox::Information, caption,
+                  caption + QStringLiteral("\n"
+                                           "A simple keyword CSV to keyword matrix converter\n"
+                                           "\n"
+                                           "Written by the Tallyweave developers\n"
+                                           "https://tallyweave.example.org/\n"
+                                           "\n"
+                                           "Copyright (C) 2026 the Tallyweave developers"),
+                  QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
 
 void Form1::toolStrip1_ItemClicked() {}
 
@@ -293,6 +417,84 @@ void Form1::toolStripButton2_Click() {
   calcularMatriz();
 }
 
-void Form1::calcularMatriz() {}
+void Form1::processPendingEvents() { platform::processPendingEvents(); }
+
+void Form1::calcularMatriz() {
+  // The box is read once. Parsing keeps a copy of its own, so this one is let
+  // go as soon as parsing has it.
+  ParseCounts counts;
+  {
+    const std::u16string text = textBox1->textUtf16();
+    if (text.empty()) {
+      return;
+    }
+    counts = parseKeywordSets(keywordStore_, text);
+  }
+  toolStripStatusLabel6->setText(decimal(counts.keywordSets));
+  toolStripStatusLabel2->setText(decimal(counts.uniqueKeywords));
+
+  if (runMode == 1) {
+    Form2 dialog(keywordStore_);
+    if (dialog.ShowDialog() == platform::DialogResult::Cancel) {
+      return;
+    }
+  }
+
+  countOccurrences(keywordStore_);
+  // The ranked counts belong to the ranked keywords that the same call put
+  // into the store, so they are replaced together.
+  rankedCounts = rankKeywords(keywordStore_);
+
+  if (runMode == 2) {
+    textBox2->setTextUtf16(formatTopKeywordList(*keywordStore_.rankedKeywords, *rankedCounts));
+    toolStripStatusLabel5->setText(QStringLiteral("none"));
+    return;
+  }
+  if (runMode != 1) {
+    return;
+  }
+
+  const std::int32_t shownSize = keywordStore_.matrixSize;
+  toolStripStatusLabel5->setText(decimal(shownSize) + QLatin1Char('x') + decimal(shownSize));
+  toolStripStatusLabel10->setText(tr("Building keyword matrix, please wait..."));
+  // The window still takes input here: a command given while the run was busy
+  // runs now, to its end, and may leave another text, ranking or size in the
+  // store. That is why everything the build needs is read only after this.
+  processPendingEvents();
+
+  // From here until the "Output" box has been written, the window is disabled
+  // with the wait cursor; however the build ends, the status, the window and
+  // the cursor come back in this order. Disabling takes the focus from the
+  // window's controls, so it is handed back to where it was.
+  const QPointer<QWidget> focused = focusWidget();
+  setEnabled(false);
+  platform::showWaitCursor();
+  const ScopeExit restore([this, focused] {
+    toolStripStatusLabel10->setText(tr("Ready"));
+    setEnabled(true);
+    platform::hideWaitCursor();
+    if (focused != nullptr && focused->isEnabled()) {
+      focused->setFocus(Qt::OtherFocusReason);
+    }
+  });
+
+  // The build works on copies of what it reads from the store (the first N
+  // ranked keywords and the sets, which share the store's text), so that
+  // nothing handled in the passes of events below can pull its input away.
+  const std::int32_t n = keywordStore_.matrixSize;
+  std::vector<std::u16string> ranked;
+  if (keywordStore_.rankedKeywords && n > 0) {
+    const std::vector<std::u16string>& all = *keywordStore_.rankedKeywords;
+    ranked.assign(all.begin(), all.begin() + std::min<std::size_t>(all.size(), n));
+  }
+  const KeywordSetList sets = keywordStore_.keywordSets;
+  const QString progressText = tr("Building keyword matrix, please wait... ");
+  const KeywordMatrix matrix = buildKeywordMatrix(n, ranked, sets, [&](std::int32_t rows) {
+    toolStripStatusLabel10->setText(progressText + decimal(matrixProgressPercent(rows, n)) +
+                                    QLatin1Char('%'));
+    processPendingEvents();
+  });
+  textBox2->setTextUtf16(formatKeywordMatrix(n, ranked, matrix));
+}
 
 }  // namespace tallyweave

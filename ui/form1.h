@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -51,6 +52,22 @@ class Form1 : public QMainWindow {
 
   void showEvent(QShowEvent* event) override;
 
+  // The run's passes of pending events: one before a matrix build and one
+  // after every finished row. Virtual so that tests can see the window as
+  // each pass finds it and give commands that the pass then handles.
+  virtual void processPendingEvents();
+
+  // The folder that the images are loaded from, ending in a separator: the
+  // folder "data" beside the executable. Virtual so that tests can load from
+  // a folder of their own.
+  virtual QString dataFolderPath() const;
+
+  // What the runs leave behind; protected so that tests can check it.
+  std::int32_t runMode = 0;
+  std::optional<std::vector<std::int32_t>> rankedCounts;
+  // The one keyword store of the program, shared with the size dialog.
+  KeywordStore keywordStore_;
+
  private:
   void InitializeComponent();
   void calcularMatriz();
@@ -87,11 +104,6 @@ class Form1 : public QMainWindow {
   platform::TextBox* textBox1 = nullptr;
   QGroupBox* groupBox2 = nullptr;
   platform::TextBox* textBox2 = nullptr;
-  std::int32_t runMode = 0;
-  std::optional<std::vector<std::int32_t>> rankedCounts;
-
-  // The one keyword store of the program, shared with the size dialog.
-  KeywordStore keywordStore_;
   bool loaded_ = false;
 };
 

@@ -1,0 +1,307 @@
+// The main window's commands other than the run itself: the run mode that
+// every run command sets, the about box, and the load of the window's images.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QObject>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "keyword_run_support.h"
+#include "platform/application.h"
+#include "platform/handler_guard.h"
+#include "platform/text_box.h"
+
+namespace platform = tallyweave::platform;
+using tallyweave::testing::child;
+using tallyweave::testing::projectDataFolder;
+using tallyweave::testing::RunForm1;
+using tallyweave::testing::SizeDialogDriver;
+
+namespace {
+
+const QString kText = QStringLiteral("x,x,y\ny,z\ny");
+const QString kTopList = QStringLiteral("Keyword\tOcurrences\r\ny\t3\r\nx\t2\r\nz\t1\r\n");
+const QString kMatrixOf2 = QStringLiteral("\ty\tx\t\r\ny\t3\t1\t\r\nx\t1\t1\t\r\n");
+
+// The four items that show command images, in the order of the load.
+const char* const kImageItems[] = {"startToolStripMenuItem", "toolStripButton1", "toolStripButton2",
+                                   "createTopKeywordListToolStripMenuItem"};
+
+// What a message box showed.
+struct ShownBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  Qt::TextFormat format = Qt::AutoText;
+  bool modal = false;
+};
+
+}  // namespace
+
+class Form1CommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+  void init() {
+    errors_.clear();
+    previousReporter_ = platform::setErrorReporter(
+        [this](const std::string& message) { errors_.push_back(message); });
+  }
+
+  void cleanup() { platform::setErrorReporter(previousReporter_); }
+
+  // Every command stores its mode before its run, even when the run then
+  // ends at once on an empty "Keyword List" box and changes nothing else.
+  void everyRunCommandSetsItsModeFirst_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("Ctrl+B") << "Ctrl+B" << 1;
+    QTest::newRow("first tool button") << "toolStripButton1" << 1;
+    QTest::newRow("Create Top Keyword List") << "createTopKeywordListToolStripMenuItem" << 2;
+    QTest::newRow("second tool button") << "toolStripButton2" << 2;
+  }
+
+  void everyRunCommandSetsItsModeFirst() {
+    QFETCH(QString, command);
+    QFETCH(int, mode);
+    RunForm1 form(projectDataFolder());
+    showAndActivate(form);
+    SizeDialogDriver dialogs;
+    // The other mode first, so that the command has to change it.
+    give(form, mode == 1 ? "toolStripButton2" : "toolStripButton1");
+    QCOMPARE(form.mode(), 3 - mode);
+
+    give(form, command);
+    QCOMPARE(form.mode(), mode);
+    QCOMPARE(dialogs.opened(), 0);
+    QCOMPARE(form.store().keywordSets.size(), std::size_t{0});
+    QVERIFY(!form.store().rankedKeywords.has_value());
+    QCOMPARE(child<QLabel>(form, "toolStripStatusLabel5")->text(), QStringLiteral("0x0"));
+    QCOMPARE(child<platform::TextBox>(form, "textBox2")->text(), QString());
+    QCOMPARE(errors_, std::vector<std::string>{});
+  }
+
+  void topListThenTheFirstToolButtonGivesAMatrix() {
+    RunForm1 form(projectDataFolder());
+    showAndActivate(form);
+    SizeDialogDriver dialogs;
+    dialogs.accept(2);
+    child<platform::TextBox>(form, "textBox1")->setText(kText);
+
+    give(form, "createTopKeywordListToolStripMenuItem");
+    QCOMPARE(child<platform::TextBox>(form, "textBox2")->text(), kTopList);
+    QCOMPARE(dialogs.opened(), 0);
+
+    give(form, "toolStripButton1");
+    QCOMPARE(form.mode(), 1);
+    QCOMPARE(dialogs.opened(), 1);
+    QCOMPARE(dialogs.lastLabel(),
+             QStringLiteral("Found 3 unique keywords.\n\nPlease choose the size of the keyword "
+                            "matrix."));
+    QCOMPARE(child<platform::TextBox>(form, "textBox2")->text(), kMatrixOf2);
+    QCOMPARE(child<QLabel>(form, "toolStripStatusLabel5")->text(), QStringLiteral("2x2"));
+    QCOMPARE(errors_, std::vector<std::string>{});
+  }
+
+  void aboutBox() {
+    RunForm1 form(projectDataFolder());
+    showAndActivate(form);
+    ShownBox shown;
+    bool found = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || found) {
+        return;
+      }
+      found = true;
+      shown = {box->windowTitle(),     box->text(),       box->icon(),
+               box->standardButtons(), box->textFormat(), box->isModal()};
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    watcher.start(5);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_A);
+    QTRY_VERIFY(found);
+
+    QCOMPARE(shown.title, QStringLiteral("Tallyweave v1.21"));
+    QCOMPARE(shown.icon, QMessageBox::Information);
+    QCOMPARE(shown.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(shown.format, Qt::PlainText);
+    QVERIFY(shown.modal);
+    // Seven lines: the name and version, the description, an empty line, the
+    // author and the web address, an empty line and the copyright.
+    const QStringList lines = shown.text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(
+        lines.mid(0, 3),
+        (QStringList{"Tallyweave v1.21", "A simple keyword CSV to keyword matrix converter", ""}));
+    QVERIFY(!lines[3].isEmpty());
+    QVERIFY(lines[4].startsWith(QLatin1String("https://")));
+    QCOMPARE(lines[5], QString());
+    QVERIFY(lines[6].startsWith(QLatin1String("Copyright")));
+    QVERIFY(!shown.text.contains(QLatin1Char('\r')));
+    QCOMPARE(errors_, std::vector<std::string>{});
+  }
+
+  // The load stops at a file that is missing or does not decode: what came
+  // before stays set, nothing after it is loaded, the error reaches the
+  // report with the file's path and the reason, and the window works on.
+  void loadStopsAtAFileThatFails_data() {
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("broken");
+    QTest::addColumn<bool>("icon");
+    QTest::addColumn<QList<bool>>("images");
+    QTest::addColumn<QString>("failingFile");
+    QTest::addColumn<QStringList>("heldStreams");
+
+    const QStringList all{"matrix.png", "matrix.png", "list.png", "list.png"};
+    QTest::newRow("all three files") << QString() << QString() << true
+                                     << QList<bool>{true, true, true, true} << QString() << all;
+    QTest::newRow("appimage.ico missing")
+        << "appimage.ico" << QString() << false << QList<bool>{false, false, false, false}
+        << "appimage.ico" << QStringList{};
+    QTest::newRow("matrix.png missing")
+        << "matrix.png" << QString() << true << QList<bool>{false, false, false, false}
+        << "matrix.png" << QStringList{};
+    QTest::newRow("list.png missing")
+        << "list.png" << QString() << true << QList<bool>{true, true, false, false} << "list.png"
+        << QStringList{"matrix.png", "matrix.png"};
+    QTest::newRow("appimage.ico not an icon")
+        << QString() << "appimage.ico" << false << QList<bool>{false, false, false, false}
+        << "appimage.ico" << QStringList{};
+    QTest::newRow("list.png not an image")
+        << QString() << "list.png" << true << QList<bool>{true, true, false, false} << "list.png"
+        << QStringList{"matrix.png", "matrix.png"};
+  }
+
+  void loadStopsAtAFileThatFails() {
+    QFETCH(QString, missing);
+    QFETCH(QString, broken);
+    QFETCH(bool, icon);
+    QFETCH(QList<bool>, images);
+    QFETCH(QString, failingFile);
+    QFETCH(QStringList, heldStreams);
+
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    for (const char* name : {"appimage.ico", "matrix.png", "list.png"}) {
+      QVERIFY(QFile::copy(projectDataFolder() + QLatin1String(name),
+                          data.filePath(QLatin1String(name))));
+    }
+    if (!missing.isEmpty()) {
+      QVERIFY(QFile::remove(data.filePath(missing)));
+    }
+    if (!broken.isEmpty()) {
+      QFile file(data.filePath(broken));
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write("This is text, not a picture.\n");
+    }
+
+    RunForm1 form(data.path() + QLatin1Char('/'));
+    showAndActivate(form);
+
+    QCOMPARE(form.testAttribute(Qt::WA_SetWindowIcon), icon);
+    QCOMPARE(!form.windowIcon().isNull(), icon);
+    QList<bool> shownImages;
+    for (const char* item : kImageItems) {
+      shownImages << !child<QAction>(form, item)->icon().isNull();
+    }
+    QCOMPARE(shownImages, images);
+    QStringList streams;
+    for (const QFile* stream : form.findChildren<QFile*>()) {
+      QVERIFY(stream->isOpen());
+      QVERIFY(stream->openMode() == QIODevice::ReadOnly);
+      streams << QFileInfo(stream->fileName()).fileName();
+    }
+    QCOMPARE(streams, heldStreams);
+    if (failingFile.isEmpty()) {
+      QCOMPARE(errors_, std::vector<std::string>{});
+    } else {
+      QCOMPARE(errors_.size(), std::size_t{1});
+      const QString error = QString::fromStdString(errors_.front());
+      const QString path = data.path() + QLatin1Char('/') + failingFile;
+      QVERIFY2(
+          error.startsWith(QStringLiteral("The image file \"%1\" could not be loaded: ").arg(path)),
+          qPrintable(error));
+      QVERIFY2(!error.endsWith(QLatin1String(": ")), qPrintable(error));
+    }
+
+    // The window works on with whatever was loaded.
+    child<platform::TextBox>(form, "textBox1")->setText(kText);
+    give(form, "toolStripButton2");
+    QCOMPARE(child<platform::TextBox>(form, "textBox2")->text(), kTopList);
+  }
+
+  // The program loads from the folder "data" beside its executable, joined
+  // to the executable's folder as plain text.
+  void loadLooksBesideTheExecutable() {
+    const QString folder = platform::executableDirectory() + QStringLiteral("/data/");
+    if (QDir(folder).exists()) {
+      QSKIP("A data folder lies beside the test");
+    }
+    RunForm1 form;
+    showAndActivate(form);
+    QCOMPARE(errors_.size(), std::size_t{1});
+    const QString error = QString::fromStdString(errors_.front());
+    QVERIFY2(error.contains(QLatin1String("\"") + folder + QLatin1String("appimage.ico\"")),
+             qPrintable(error));
+    QVERIFY2(error.contains(QLatin1String("No such file or directory")), qPrintable(error));
+  }
+
+ private:
+  static void showAndActivate(QWidget& form) {
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+  }
+
+  // Gives a command the way a user does: a shortcut, a tool button or a
+  // menu entry.
+  static void give(RunForm1& form, const QString& command) {
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    if (command == QLatin1String("Ctrl+B")) {
+      auto* keywordList = child<platform::TextBox>(form, "textBox1");
+      keywordList->setFocus();
+      QTRY_COMPARE(QApplication::focusWidget(), keywordList);
+      QTest::keyClick(keywordList, Qt::Key_B, Qt::ControlModifier);
+    } else if (command.startsWith(QLatin1String("toolStripButton"))) {
+      auto* item = child<QAction>(form, qPrintable(command));
+      QTest::mouseClick(child<QToolBar>(form, "toolStrip1")->widgetForAction(item), Qt::LeftButton);
+    } else {
+      auto* tools = child<QMenu>(form, "toolsToolStripMenuItem");
+      auto* menuBar = child<QMenuBar>(form, "menuStrip1");
+      QTest::mouseClick(menuBar, Qt::LeftButton, {},
+                        menuBar->actionGeometry(tools->menuAction()).center());
+      QTRY_VERIFY(tools->isVisible());
+      auto* entry = child<QAction>(form, qPrintable(command));
+      QTest::mouseClick(tools, Qt::LeftButton, {}, tools->actionGeometry(entry).center());
+      QTRY_VERIFY(!tools->isVisible());
+    }
+  }
+
+  std::vector<std::string> errors_;
+  platform::ErrorReporter previousReporter_;
+};
+
+QTEST_MAIN(Form1CommandsTest)
+#include "form1_commands_test.moc"

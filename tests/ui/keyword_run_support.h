@@ -1,0 +1,187 @@
+#pragma once
+
+// What the end-to-end tests of the main window share: a main window that lets
+// the tests look into it, a driver for the size dialog, and small helpers.
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/keyword_store.h"
+#include "platform/text_box.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+
+namespace tallyweave::testing {
+
+template <typename T>
+T* child(const QObject& parent, const char* name) {
+  T* found = parent.findChild<T*>(QLatin1String(name));
+  if (found == nullptr) {
+    qFatal("No child named %s", name);
+  }
+  return found;
+}
+
+inline QString toQString(std::u16string_view text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+template <typename List>
+QStringList toStringList(const List& list) {
+  QStringList strings;
+  for (const std::u16string_view item : list) {
+    strings << toQString(item);
+  }
+  return strings;
+}
+
+// The project's own data folder, ending in a separator, for the tests that
+// need the window's images in place.
+inline QString projectDataFolder() {
+  const QString icon = QFINDTESTDATA("../../data/appimage.ico");
+  if (icon.isEmpty()) {
+    qFatal("The project's data folder was not found");
+  }
+  return QFileInfo(icon).absolutePath() + QLatin1Char('/');
+}
+
+// How the window stood in one of the run's passes of pending events.
+struct Pass {
+  QString status;
+  bool enabled = false;
+  bool waitCursor = false;
+
+  friend bool operator==(const Pass&, const Pass&) = default;
+};
+
+inline bool waitCursorShown() {
+  return QApplication::overrideCursor() != nullptr &&
+         QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+}
+
+// The real main window with a few windows into it for the tests: the store
+// and the fields that the runs leave behind, the passes of pending events as
+// each found the window, a hook that runs at the start of a pass (before the
+// pass handles anything), and a data folder of the test's choosing.
+class RunForm1 : public Form1 {
+ public:
+  explicit RunForm1(QString dataFolder = QString()) : dataFolder_(std::move(dataFolder)) {}
+
+  std::vector<Pass> passes;
+  // Called with the number of the pass (0 for the first) before it runs.
+  std::function<void(std::size_t)> onPass;
+
+  const KeywordStore& store() const { return keywordStore_; }
+  std::int32_t mode() const { return runMode; }
+  const std::optional<std::vector<std::int32_t>>& counts() const { return rankedCounts; }
+
+ protected:
+  void processPendingEvents() override {
+    const std::size_t number = passes.size();
+    passes.push_back(
+        {child<QLabel>(*this, "toolStripStatusLabel10")->text(), isEnabled(), waitCursorShown()});
+    if (onPass) {
+      onPass(number);
+    }
+    Form1::processPendingEvents();
+  }
+
+  QString dataFolderPath() const override {
+    return dataFolder_.isEmpty() ? Form1::dataFolderPath() : dataFolder_;
+  }
+
+ private:
+  QString dataFolder_;
+};
+
+// Answers every size dialog that opens: types a size, if one is given, and
+// clicks "Create Matrix", or clicks "Cancel". It watches for the dialog from a
+// timer, since the command that opens it returns only once it has closed.
+class SizeDialogDriver : public QObject {
+ public:
+  SizeDialogDriver() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { answerOpenDialog(); });
+    timer_.start();
+  }
+
+  // Accepts with the size typed into the spin box, or as it opens.
+  void accept(std::optional<int> size = std::nullopt) {
+    accept_ = true;
+    size_ = size;
+  }
+  void cancel() { accept_ = false; }
+
+  int opened() const { return opened_; }
+  // The label of the last dialog, as it opened.
+  QString lastLabel() const { return lastLabel_; }
+
+ private:
+  void answerOpenDialog() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<Form2*>(window);
+      if (dialog == nullptr || !dialog->isVisible() || answered_.contains(dialog)) {
+        continue;
+      }
+      // Marked first: the wait below lets this timer fire again.
+      answered_ << dialog;
+      ++opened_;
+      if (!QTest::qWaitForWindowActive(dialog)) {
+        qWarning("The size dialog did not become active");
+      }
+      lastLabel_ = child<QLabel>(*dialog, "label2")->text();
+      QWindow* handle = dialog->windowHandle();
+      if (accept_ && size_) {
+        QTest::keyClick(handle, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar digit : QString::number(*size_)) {
+          QTest::keyClick(handle, digit.toLatin1());
+        }
+      }
+      QTest::mouseClick(child<QPushButton>(*dialog, accept_ ? "button1" : "button2"),
+                        Qt::LeftButton);
+    }
+  }
+
+  QTimer timer_;
+  bool accept_ = true;
+  std::optional<int> size_;
+  int opened_ = 0;
+  QString lastLabel_;
+  QList<QPointer<QWidget>> answered_;
+};
+
+// A click on a tool button, posted rather than sent, so that it waits among
+// the pending events until the next pass of the event loop handles it, as a
+// click does that the user gives while the program is busy.
+inline void postClick(QToolBar& toolBar, QAction& item) {
+  QWidget* button = toolBar.widgetForAction(&item);
+  const QPointF centre = QRectF(button->rect()).center();
+  const QPointF global = button->mapToGlobal(centre);
+  QApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, centre, global,
+                                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  QApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, centre, global,
+                                                  Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+}  // namespace tallyweave::testing
