@@ -150,30 +150,26 @@ std::u16string_view trimKeyword(std::u16string_view piece) noexcept {
   return piece.substr(begin, end - begin);
 }
 
-ParseCounts parseKeywordSets(KeywordStore& store, std::u16string_view text) {
+namespace {
+
+void startParse(KeywordStore& store, std::size_t length) {
   store.keywordSets.clear();
   store.allKeywords.clear();
   store.uniqueKeywords.clear();
   store.keywordCounts.clear();
-  if (text.size() > kMaxParsedTextLength) {
+  if (length > kMaxParsedTextLength) {
     throw std::length_error("The keyword list is too long to be processed.");
   }
+}
 
-  const auto length = static_cast<std::uint32_t>(text.size());
-
-  // The store's own copy of the text is made chunk by chunk, and each chunk's
-  // separators are counted while it is still in the cache. Knowing their
-  // number lets every list be allocated once at its final size; a doubling
-  // vector could briefly need half as much again, which matters for a paste
-  // of a billion commas.
-  auto owned = std::make_shared<std::u16string>();
-  owned->reserve(length);
+// The numbers of line feeds and commas. Knowing them lets every list be
+// allocated once at its final size; a doubling vector could briefly need half
+// as much again, which matters for a paste of a billion commas.
+struct SeparatorCounts {
   std::size_t lineFeeds = 0;
   std::size_t commas = 0;
-  constexpr std::size_t kCopyChunk = 1024 * kSeparatorBlock;
-  for (std::size_t chunk = 0; chunk < length; chunk += kCopyChunk) {
-    const std::u16string_view part = text.substr(chunk, kCopyChunk);
-    owned->append(part);
+
+  void add(std::u16string_view part) {
     std::size_t i = 0;
     for (; i + kSeparatorBlock <= part.size(); i += kSeparatorBlock) {
       const SeparatorMasks masks = findSeparators(part.data() + i);
@@ -185,7 +181,50 @@ ParseCounts parseKeywordSets(KeywordStore& store, std::u16string_view text) {
       commas += part[i] == u',' ? 1 : 0;
     }
   }
-  const SharedText shared = std::move(owned);
+};
+
+ParseCounts parseSharedText(KeywordStore& store, const SharedText& shared,
+                            SeparatorCounts separators);
+
+}  // namespace
+
+ParseCounts parseKeywordSets(KeywordStore& store, std::u16string_view text) {
+  startParse(store, text.size());
+  // The store's own copy of the text is made chunk by chunk, and each chunk's
+  // separators are counted while it is still in the cache.
+  auto owned = std::make_shared<std::u16string>();
+  owned->reserve(text.size());
+  SeparatorCounts separators;
+  constexpr std::size_t kCopyChunk = 1024 * kSeparatorBlock;
+  for (std::size_t chunk = 0; chunk < text.size(); chunk += kCopyChunk) {
+    const std::u16string_view part = text.substr(chunk, kCopyChunk);
+    owned->append(part);
+    separators.add(part);
+  }
+  return parseSharedText(store, std::move(owned), separators);
+}
+
+ParseCounts parseKeywordSets(KeywordStore& store, std::u16string&& text) {
+  startParse(store, text.size());
+  SeparatorCounts separators;
+  separators.add(text);
+  // A string with much unused room (one read from UTF-8, say, sized for the
+  // bytes) is trimmed, so that the store does not hold the room as long as
+  // it holds the text.
+  if (text.capacity() - text.size() > text.size() / 8) {
+    text.shrink_to_fit();
+  }
+  return parseSharedText(store, std::make_shared<const std::u16string>(std::move(text)),
+                         separators);
+}
+
+namespace {
+
+ParseCounts parseSharedText(KeywordStore& store, const SharedText& shared,
+                            SeparatorCounts separators) {
+  const auto length = static_cast<std::uint32_t>(shared->size());
+  const std::size_t lineFeeds = separators.lineFeeds;
+  const std::size_t commas = separators.commas;
   const char16_t* const data = shared->data();
 
   std::vector<std::uint32_t> lineStarts;
@@ -247,5 +286,7 @@ ParseCounts parseKeywordSets(KeywordStore& store, std::u16string_view text) {
                            std::make_shared<const std::vector<std::uint32_t>>(std::move(ids)));
   return {setCount, uniqueCount};
 }
+
+}  // namespace
 
 }  // namespace tallyweave

@@ -266,4 +266,14 @@ std::u16string_view trimKeyword(std::u16string_view piece) noexcept;
 // std::length_error for a text longer than kMaxParsedTextLength.
 ParseCounts parseKeywordSets(KeywordStore& store, std::u16string_view text);
 
+// The same for a text that the caller hands over: the store keeps this very
+// string rather than a copy of it, which spares a second copy of a large
+// paste. Lvalues go to the overload above and are copied.
+ParseCounts parseKeywordSets(KeywordStore& store, std::u16string&& text);
+
+// A string literal converts to both of the above; it is parsed as a view.
+inline ParseCounts parseKeywordSets(KeywordStore& store, const char16_t* text) {
+  return parseKeywordSets(store, std::u16string_view(text));
+}
+
 }  // namespace tallyweave
