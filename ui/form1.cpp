@@ -420,16 +420,19 @@ void Form1::toolStripButton2_Click() {
 void Form1::processPendingEvents() { platform::processPendingEvents(); }
 
 void Form1::calcularMatriz() {
-  // The box is read once. Parsing keeps a copy of its own, so this one is let
-  // go as soon as parsing has it.
-  ParseCounts counts;
-  {
-    const std::u16string text = textBox1->textUtf16();
-    if (text.empty()) {
-      return;
-    }
-    counts = parseKeywordSets(keywordStore_, text);
+  // An empty box ends the run with nothing changed.
+  if (textBox1->textLength() == 0) {
+    return;
   }
+  // Parsing empties the four lists first in any case; emptying them before
+  // the box is read lets the last run's text go before the new one arrives,
+  // so that a paste of gigabytes is not held twice. The box is read once,
+  // and its text is handed over to the store rather than copied.
+  keywordStore_.keywordSets.clear();
+  keywordStore_.allKeywords.clear();
+  keywordStore_.uniqueKeywords.clear();
+  keywordStore_.keywordCounts.clear();
+  const ParseCounts counts = parseKeywordSets(keywordStore_, textBox1->textUtf16());
   toolStripStatusLabel6->setText(decimal(counts.keywordSets));
   toolStripStatusLabel2->setText(decimal(counts.uniqueKeywords));
 
