@@ -295,18 +295,22 @@ class KeywordRunTest : public QObject {
   }
 
   // Closing the window while the run handles events lets the run finish;
-  // the loop then ends with exit code 0.
-  void windowClosedInTheFirstPass_data() {
+  // the loop then ends with exit code 0. The close box works during the
+  // build too, on a window system that lets a disabled window be closed.
+  void windowClosedDuringAPass_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("close box") << "close box";
-    QTest::newRow("Exit command") << "exit";
+    QTest::addColumn<int>("pass");
+    QTest::newRow("close box, before the build") << "close box" << 0;
+    QTest::newRow("close box, after the first row") << "close box" << 1;
+    QTest::newRow("Exit command, before the build") << "exit" << 0;
   }
 
-  void windowClosedInTheFirstPass() {
+  void windowClosedDuringAPass() {
     QFETCH(QString, how);
+    QFETCH(int, pass);
     dialogs_->accept(2);
-    form_->onPass = [&](std::size_t pass) {
-      if (pass != 0) {
+    form_->onPass = [&](std::size_t number) {
+      if (number != static_cast<std::size_t>(pass)) {
         return;
       }
       if (how == QLatin1String("close box")) {
