@@ -76,6 +76,8 @@ class ScopeExit {
   CleanUp cleanUp_;
 };
 
+// Plain decimal digits, the same in every locale: QString::number does not
+// follow the locale, as QLocale::toString would.
 QString decimal(std::int64_t number) { return QString::number(number); }
 
 [[noreturn]] void throwLoadError(const QString& path, const QString& reason) {
