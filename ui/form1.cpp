@@ -63,12 +63,13 @@ void configureTextBox(platform::TextBox& box, const QString& name, const QString
 }
 
 // Runs a clean-up when its scope ends, whether the scope completes or is left
-// by an exception.
+// by an exception. A clean-up that throws while the stack unwinds would end
+// the program, so what it throws is reported instead.
 template <typename CleanUp>
 class ScopeExit {
  public:
   explicit ScopeExit(CleanUp cleanUp) : cleanUp_(std::move(cleanUp)) {}
-  ~ScopeExit() { cleanUp_(); }
+  ~ScopeExit() { platform::guardHandler(cleanUp_); }
   ScopeExit(const ScopeExit&) = delete;
   ScopeExit& operator=(const ScopeExit&) = delete;
 
