@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <numeric>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -71,6 +73,152 @@ Ranking expectedNumbered(const std::vector<int>& order, const std::vector<std::i
   }
   return ranking;
 }
+
+// A plain model of the ranking, written from its step list rather than from
+// the code: the counts are sorted ascending by an introspective sort that
+// carries the keyword numbers along, and the result is reversed. It works on
+// whole positions of one array and says whether a range was heap sorted.
+class RankingModel {
+ public:
+  // Returns the numbers (from 1) of the keywords with the given counts, in
+  // rank order.
+  std::vector<int> rank(const std::vector<std::int32_t>& counts) {
+    entries_.clear();
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      entries_.push_back({counts[i], static_cast<int>(i) + 1});
+    }
+    const std::size_t n = entries_.size();
+    if (n >= 2) {
+      int highestBit = 0;
+      while ((n >> (highestBit + 1)) != 0) {
+        ++highestBit;
+      }
+      sortRange(0, n, 2 * (highestBit + 1));
+    }
+    std::vector<int> numbers;
+    for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
+      numbers.push_back(entry->number);
+    }
+    return numbers;
+  }
+
+  bool heapSorted() const { return heapSorted_; }
+
+ private:
+  struct Entry {
+    std::int32_t count;
+    int number;
+  };
+
+  void exchange(std::size_t i, std::size_t j) { std::swap(entries_[i], entries_[j]); }
+  void compareAndExchange(std::size_t i, std::size_t j) {
+    if (entries_[i].count > entries_[j].count) {
+      exchange(i, j);
+    }
+  }
+
+  // The range of m positions from `first`, with budget b.
+  void sortRange(std::size_t first, std::size_t m, int b) {
+    while (m > 1) {
+      if (m <= 16) {
+        if (m == 2) {
+          compareAndExchange(first, first + 1);
+        } else if (m == 3) {
+          compareAndExchange(first, first + 1);
+          compareAndExchange(first, first + 2);
+          compareAndExchange(first + 1, first + 2);
+        } else {
+          insertionSort(first, m);
+        }
+        return;
+      }
+      if (b == 0) {
+        heapSort(first, m);
+        return;
+      }
+      --b;
+      const std::size_t p = partition(first, m);
+      sortRange(first + p + 1, m - p - 1, b);
+      m = p;
+    }
+  }
+
+  std::size_t partition(std::size_t first, std::size_t m) {
+    const std::size_t hi = m - 1;
+    const std::size_t mid = hi / 2;
+    compareAndExchange(first, first + mid);
+    compareAndExchange(first, first + hi);
+    compareAndExchange(first + mid, first + hi);
+    const std::int32_t pivot = entries_[first + mid].count;
+    exchange(first + mid, first + hi - 1);
+    std::size_t left = 0;
+    std::size_t right = hi - 1;
+    while (true) {
+      ++left;
+      while (entries_[first + left].count < pivot) {
+        ++left;
+      }
+      --right;
+      while (pivot < entries_[first + right].count) {
+        --right;
+      }
+      if (left >= right) {
+        break;
+      }
+      exchange(first + left, first + right);
+    }
+    if (left != hi - 1) {
+      exchange(first + left, first + hi - 1);
+    }
+    return left;
+  }
+
+  void insertionSort(std::size_t first, std::size_t m) {
+    for (std::size_t i = 1; i < m; ++i) {
+      const Entry taken = entries_[first + i];
+      std::ptrdiff_t j = static_cast<std::ptrdiff_t>(i) - 1;
+      while (j >= 0 && taken.count < entries_[first + static_cast<std::size_t>(j)].count) {
+        entries_[first + static_cast<std::size_t>(j) + 1] =
+            entries_[first + static_cast<std::size_t>(j)];
+        --j;
+      }
+      entries_[first + static_cast<std::size_t>(j + 1)] = taken;
+    }
+  }
+
+  // Nodes 1 to m; node k is position first + k - 1.
+  Entry& node(std::size_t first, std::size_t k) { return entries_[first + k - 1]; }
+
+  void heapSort(std::size_t first, std::size_t m) {
+    heapSorted_ = true;
+    for (std::size_t k = m / 2; k >= 1; --k) {
+      siftDown(first, k, m);
+    }
+    for (std::size_t t = m; t >= 2; --t) {
+      std::swap(node(first, 1), node(first, t));
+      siftDown(first, 1, t - 1);
+    }
+  }
+
+  void siftDown(std::size_t first, std::size_t k, std::size_t s) {
+    const Entry taken = node(first, k);
+    while (k <= s / 2) {
+      std::size_t c = 2 * k;
+      if (c < s && node(first, c).count < node(first, c + 1).count) {
+        c = c + 1;
+      }
+      if (!(taken.count < node(first, c).count)) {
+        break;
+      }
+      node(first, k) = node(first, c);
+      k = c;
+    }
+    node(first, k) = taken;
+  }
+
+  std::vector<Entry> entries_;
+  bool heapSorted_ = false;
+};
 
 TEST(CountOccurrences, CountsEveryOccurrenceInUniqueOrder) {
   const std::vector<std::pair<std::u16string, std::vector<std::int32_t>>> cases = {
@@ -149,6 +297,26 @@ TEST(RankKeywords, FollowsTheTieOrderOfTheIntrospectiveSort) {
   }
 }
 
+// The golden tables above never reach heap sort: a range is heap sorted only
+// once it has used up its depth budget, which takes at least 41 keywords. In
+// these 41 (built to defeat the median of three), a range of 17 with the
+// counts 13 (twelve times), 14 (twice), 15 and 16 is heap sorted, so the
+// order of the keywords with count 13 and of the two with 14 is the heap
+// sort's; it depends on which child a sift goes down to and where it stops
+// among equal counts. The expected order was worked out with the model.
+TEST(RankKeywords, FollowsTheTieOrderOfTheHeapSort) {
+  const std::vector<std::int32_t> counts = {1,  14, 2,  12, 4,  13, 5,  13, 5,  13, 7,  13, 7, 13,
+                                            8,  15, 9,  13, 10, 13, 3,  2,  3,  4,  6,  6,  7, 9,
+                                            11, 10, 11, 12, 13, 13, 13, 14, 13, 13, 16, 13, 1};
+  const std::vector<int> expected = {39, 16, 2,  36, 38, 37, 18, 35, 34, 33, 14, 12, 8,  10,
+                                     40, 20, 6,  32, 4,  29, 31, 30, 19, 28, 17, 15, 11, 27,
+                                     13, 25, 26, 7,  9,  5,  24, 21, 23, 22, 3,  41, 1};
+  RankingModel model;
+  EXPECT_EQ(model.rank(counts), expected);
+  EXPECT_TRUE(model.heapSorted());
+  EXPECT_EQ(rank(numbered(counts)), expectedNumbered(expected, counts));
+}
+
 // Larger inputs, whose tie order no short table can pin down, must still come
 // out descending with every keyword once and its own count. The organ pipe
 // uses up the depth budget of some ranges, so heap sort finishes them, which
@@ -176,6 +344,8 @@ TEST(RankKeywords, LargeInputsComeOutDescendingWithEveryKeywordOnce) {
   for (const auto& [name, counts] : patterns) {
     SCOPED_TRACE(name);
     const Ranking ranking = rank(numbered(counts));
+    RankingModel model;
+    EXPECT_EQ(ranking, expectedNumbered(model.rank(counts), counts));
     ASSERT_EQ(ranking.size(), counts.size());
     std::vector<bool> seen(counts.size(), false);
     for (std::size_t i = 0; i < ranking.size(); ++i) {
@@ -189,6 +359,26 @@ TEST(RankKeywords, LargeInputsComeOutDescendingWithEveryKeywordOnce) {
       seen[number] = true;
       EXPECT_EQ(ranking[i].second, counts[number]);
     }
+  }
+}
+
+TEST(RankKeywords, MatchesTheModelOnRandomCounts) {
+  // Few distinct counts make many ties; sizes up to a few hundred reach every
+  // branch of the sort.
+  constexpr unsigned kSeed = 20240611;
+  std::mt19937 random(kSeed);
+  for (int round = 0; round < 200; ++round) {
+    const std::size_t n = std::uniform_int_distribution<std::size_t>(1, 400)(random);
+    const std::int32_t highest = std::uniform_int_distribution<std::int32_t>(1, 12)(random);
+    std::uniform_int_distribution<std::int32_t> count(1, highest);
+    std::vector<std::int32_t> counts(n);
+    for (std::int32_t& c : counts) {
+      c = count(random);
+    }
+    SCOPED_TRACE(::testing::Message()
+                 << "seed " << kSeed << ", round " << round << ", " << n << " keywords");
+    RankingModel model;
+    ASSERT_EQ(rank(numbered(counts)), expectedNumbered(model.rank(counts), counts));
   }
 }
 
