@@ -305,42 +305,12 @@ TEST(FormatKeywordMatrix, RefusesASizeThatDiffersFromTheTable) {
 
 // The plain model: every set split and trimmed on its own, and for every
 // pair of heads a walk over every set.
-bool isModelWhiteSpace(char16_t unit) {
-  static const std::set<char16_t> whiteSpace = {
-      0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
-      0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
-      0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
-  return whiteSpace.count(unit) != 0;
-}
-
-std::vector<std::u16string> modelSplit(const std::u16string& text, char16_t separator) {
-  std::vector<std::u16string> pieces(1);
-  for (const char16_t unit : text) {
-    if (unit == separator) {
-      pieces.emplace_back();
-    } else {
-      pieces.back() += unit;
-    }
-  }
-  return pieces;
-}
-
-std::u16string modelTrim(std::u16string piece) {
-  while (!piece.empty() && isModelWhiteSpace(piece.front())) {
-    piece.erase(piece.begin());
-  }
-  while (!piece.empty() && isModelWhiteSpace(piece.back())) {
-    piece.pop_back();
-  }
-  return piece;
-}
-
 std::u16string modelMatrixText(const std::u16string& text, const Strings& heads) {
   std::vector<std::set<std::u16string>> sets;
-  for (const std::u16string& line : modelSplit(text, u'\n')) {
+  for (const std::u16string& line : testing::modelSplit(text, u'\n')) {
     std::set<std::u16string> keywords;
-    for (const std::u16string& piece : modelSplit(line, u',')) {
-      keywords.insert(modelTrim(piece));
+    for (const std::u16string& piece : testing::modelSplit(line, u',')) {
+      keywords.insert(testing::modelTrim(piece));
     }
     sets.push_back(keywords);
   }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <iterator>
 #include <map>
 #include <random>
@@ -156,30 +155,11 @@ struct ModelParse {
 
 ModelParse modelParse(const std::u16string& text) {
   ModelParse model;
-  const auto split = [](const std::u16string& whole, char16_t separator) {
-    Strings pieces(1);
-    for (const char16_t unit : whole) {
-      if (unit == separator) {
-        pieces.emplace_back();
-      } else {
-        pieces.back() += unit;
-      }
-    }
-    return pieces;
-  };
-  const std::u16string_view blanks =
-      u"\t\n\v\f\r \u0085\u00A0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007"
-      u"\u2008\u2009\u200A\u2028\u2029\u202F\u205F\u3000";
   std::map<std::u16string, bool> seen;
-  model.sets = split(text, u'\n');
+  model.sets = testing::modelSplit(text, u'\n');
   for (const std::u16string& set : model.sets) {
-    for (std::u16string piece : split(set, u',')) {
-      while (!piece.empty() && blanks.find(piece.front()) != std::u16string_view::npos) {
-        piece.erase(0, 1);
-      }
-      while (!piece.empty() && blanks.find(piece.back()) != std::u16string_view::npos) {
-        piece.pop_back();
-      }
+    for (const std::u16string& untrimmed : testing::modelSplit(set, u',')) {
+      const std::u16string piece = testing::modelTrim(untrimmed);
       model.all.push_back(piece);
       if (!seen[piece]) {
         seen[piece] = true;
@@ -269,14 +249,10 @@ TEST(KeywordStore, StartsEmpty) {
 }
 
 TEST(IsWhiteSpace, HoldsForExactlyTheTwentyFiveCodePoints) {
-  const std::vector<char16_t> whiteSpace = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,
-                                            0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
-                                            0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028,
-                                            0x2029, 0x202F, 0x205F, 0x3000};
+  const std::u16string_view whiteSpace = testing::kUnicodeWhiteSpace;
   ASSERT_EQ(whiteSpace.size(), 25u);
   for (std::uint32_t unit = 0; unit <= 0xFFFF; ++unit) {
-    const bool expected = std::find(whiteSpace.begin(), whiteSpace.end(),
-                                    static_cast<char16_t>(unit)) != whiteSpace.end();
+    const bool expected = whiteSpace.find(static_cast<char16_t>(unit)) != std::u16string_view::npos;
     ASSERT_EQ(isWhiteSpace(static_cast<char16_t>(unit)), expected) << "U+" << std::hex << unit;
   }
 }
