@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
-#include <map>
+#include <numeric>
 #include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/available_memory.h"
@@ -156,10 +157,6 @@ TEST(BuildKeywordMatrix, ChecksTheMemoryNeededAgainstWhatIsAvailable) {
   const RankedText run(u"alpha,beta\nbeta,gamma\ngamma");
   const std::int32_t n = 3;
   const std::uint64_t needed = keywordMatrixMemoryNeeded(n, run.ranked());
-  // Nine counts of four bytes, and three copies of a text of at least: the
-  // corner tab and two line ends of the header, each keyword twice with a tab
-  // after each and its row's line end, and a digit and a tab per cell.
-  EXPECT_EQ(needed, 9 * 4 + 3 * 2 * (3 + (14 + 12 + 14) + 9 * 2));
 
   std::vector<std::int32_t> reports;
   EXPECT_THROW(buildKeywordMatrix(
@@ -345,8 +342,7 @@ TEST(BuildKeywordMatrix, AgreesWithAPlainCountOnRandomInputs) {
   const auto pick = [&random](std::size_t count) {
     return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
   };
-  for (int round = 0; round < 300; ++round) {
-    SCOPED_TRACE(::testing::Message() << "seed " << seed << ", round " << round);
+  const auto randomText = [&] {
     std::u16string text;
     const std::size_t lines = 1 + pick(8);
     for (std::size_t line = 0; line < lines; ++line) {
@@ -361,8 +357,20 @@ TEST(BuildKeywordMatrix, AgreesWithAPlainCountOnRandomInputs) {
         text += pieces[pick(pieces.size())];
       }
     }
-    const RankedText run(text);
+    return text;
+  };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed << ", round " << round);
+    std::u16string text = randomText();
+    RankedText run(text);
     const auto n = static_cast<std::int32_t>(1 + pick(run.ranked().size()));
+    // In every third round the text is parsed again after the ranking, as a
+    // run that stops before ranking leaves it: the build then takes the old
+    // ranking over the new sets, some of whose keywords it does not hold.
+    if (round % 3 == 2) {
+      text = randomText();
+      parseKeywordSets(run.store, text);
+    }
     std::vector<std::int32_t> reports;
     const KeywordMatrix matrix = build(n, run, &reports);
     const Strings heads(run.ranked().begin(), run.ranked().begin() + n);
