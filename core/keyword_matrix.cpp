@@ -1,14 +1,13 @@
 #include "core/keyword_matrix.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "core/available_memory.h"
-#include "core/decimal.h"
+#include "core/decimal_digits.h"
 #include "core/separator_scan.h"
 #include "core/text_hash.h"
 
@@ -336,9 +335,7 @@ std::u16string formatKeywordMatrix(std::int32_t n, std::span<const std::u16strin
     put(rankedKeywords[static_cast<std::size_t>(row)]);
     *out++ = u'\t';
     for (const std::int32_t cell : matrix.row(row)) {
-      char digits[16];
-      char* end = std::to_chars(digits, digits + sizeof digits, cell).ptr;
-      out = std::copy(digits, end, out);
+      out = writeDecimal(out, cell);
       *out++ = u'\t';
     }
     put(u"\r\n");

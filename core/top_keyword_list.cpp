@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "core/decimal.h"
+#include "core/decimal_digits.h"
 
 namespace tallyweave {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,13 +20,21 @@ inline std::size_t decimalDigits(std::int32_t value) noexcept {
   return digits;
 }
 
-// Appends the digits of a count that is at least 0.
-inline void appendDecimal(std::u16string& out, std::int32_t value) {
+// Writes the digits of a count that is at least 0 from `out` on, which must
+// have room for decimalDigits(value) code units; returns the end of them.
+inline char16_t* writeDecimal(char16_t* out, std::int32_t value) noexcept {
   char digits[16];
   const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
   for (const char* digit = digits; digit != result.ptr; ++digit) {
-    out.push_back(static_cast<char16_t>(*digit));
+    *out++ = static_cast<char16_t>(*digit);
   }
+  return out;
+}
+
+// Appends the digits of a count that is at least 0.
+inline void appendDecimal(std::u16string& out, std::int32_t value) {
+  char16_t digits[16];
+  out.append(digits, writeDecimal(digits, value));
 }
 
 }  // namespace tallyweave
