@@ -241,7 +241,6 @@ std::uint64_t keywordMatrixMemoryNeeded(std::int32_t n,
 KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
                                  const KeywordSetList& keywordSets,
                                  const std::function<void(std::int32_t)>& progress) {
-  requireValidSize(n, rankedKeywords.size());
   return buildKeywordMatrix(n, rankedKeywords, keywordSets, progress, availableMemoryBytes());
 }
 
