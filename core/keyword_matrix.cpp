@@ -30,8 +30,12 @@ struct KeywordMatrixBuilder {
 
 namespace {
 
-// The matrix text exists three times while it is shown: the string made
-// here, the copy handed to the "Output" box, and the box's own document.
+// While the matrix text is shown it exists three times: the UTF-16 string
+// made here, the UTF-8 copy that the "Output" box encodes it into, and the
+// box's own UTF-8 document. The UTF-8 copies of the digits and tabs that fill
+// the text take half the size of the UTF-16 string, so counting the text at
+// three times its UTF-16 size is a deliberate upper bound, which also leaves
+// room for keywords outside ASCII and for what the document adds.
 constexpr std::uint64_t kMatrixTextCopies = 3;
 
 constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();

@@ -28,7 +28,6 @@ class RankingSort {
     if (size < 2) {
       return;
     }
-    // Twice the number of bits of the size: 2 x (floor(log2 n) + 1).
     const int budget = 2 * static_cast<int>(std::bit_width(size));
     sortRange(entries, size, budget);
   }

@@ -18,11 +18,12 @@ void ApplicationConfiguration::Initialize() {
   // System-aware DPI mode: Qt 6 always lays windows out for the display scale.
   // The one choice it leaves is how the scale factor is rounded, and it
   // accepts that choice only before the application object exists, much as
-  // the DPI mode is accepted only before the first window. PassThrough keeps
-  // the factor that the system reports (125 % stays 1.25), so the window is
-  // laid out for the display's real scale at start-up. Unlike the system-aware
-  // mode, Qt also scales a window again when it moves to a screen of another
-  // scale; Qt cannot turn that off.
+  // the DPI mode is accepted only before the first window. PassThrough, which
+  // keeps the factor that the system reports (125 % stays 1.25), is already
+  // Qt 6's default; the call makes that choice explicit, so that the window is
+  // laid out for the display's real scale at start-up whatever the default.
+  // Unlike the system-aware mode, Qt also scales a window again when it moves
+  // to a screen of another scale; Qt cannot turn that off.
   if (QCoreApplication::instance() == nullptr) {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
