@@ -5,11 +5,11 @@
 
 namespace tallyweave::platform {
 
-// A shortcut is a key code (0x42 for B, 0x73 for F4) with
-// modifier flags added to it (0x20000 for Ctrl, 0x40000 for Alt), so that
-// Alt+F4 is 0x40073 and Ctrl+B is 0x20042. The windows state their shortcuts
-// in that form, and they are turned into Qt key sequences in one place,
-// toKeySequence, so that no other code has to know Qt's key numbering.
+// A shortcut is a key code (0x42 for B, 0x73 for F4) with modifier flags
+// added to it (0x20000 for Ctrl, 0x40000 for Alt), so that Alt+F4 is 0x40073
+// and Ctrl+B is 0x20042. The windows state their shortcuts in that form, and
+// they are turned into Qt key sequences in one place, toKeySequence, so that
+// no other code has to know Qt's key numbering.
 using ShortcutKeys = std::uint32_t;
 
 namespace keys {
