@@ -167,11 +167,6 @@ Decimal Decimal::operator+(const Decimal& other) const {
   return Decimal(coefficientAt(scale) + other.coefficientAt(scale), scale);
 }
 
-Decimal Decimal::operator-(const Decimal& other) const {
-  const unsigned scale = std::max(scale_, other.scale_);
-  return Decimal(coefficientAt(scale) - other.coefficientAt(scale), scale);
-}
-
 std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
   const unsigned scale = std::max(a.scale_, b.scale_);
   const Integer left = a.coefficientAt(scale);

@@ -39,7 +39,6 @@ class Decimal {
   std::string toString() const;
 
   bool isNegative() const { return coefficient_ < 0; }
-  bool isWhole() const { return scale_ == 0; }
 
   // The nearest whole number; a number exactly halfway between two whole
   // numbers goes to the even one (2.5 gives 2, 3.5 gives 4, -2.5 gives -2).
@@ -49,7 +48,6 @@ class Decimal {
   std::optional<std::int64_t> toInt64() const;
 
   Decimal operator+(const Decimal& other) const;
-  Decimal operator-(const Decimal& other) const;
 
   friend bool operator==(const Decimal& a, const Decimal& b) = default;
   friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b);
