@@ -16,8 +16,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tests/support/qt_test_support.h"
+
 using tallyweave::platform::Decimal;
 using tallyweave::platform::DecimalSpinBox;
+using tallyweave::testing::ScopedDefaultLocale;
 
 Q_DECLARE_METATYPE(Decimal)
 
@@ -380,19 +383,15 @@ class DecimalSpinBoxTest : public QObject {
   }
 
   void typingInACommaDecimalLocale() {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    {
-      Harness harness("1", "5000", "5");
-      harness.type(QStringLiteral("2,5"));
-      QTest::keyClick(harness.box, Qt::Key_Return);
-      QCOMPARE(harness.box->Value(), number("2.5"));
-      harness.type(QStringLiteral("1.234"));
-      QTest::keyClick(harness.box, Qt::Key_Return);
-      QCOMPARE(harness.box->Value(), Decimal(1234));
-      QCOMPARE(harness.edit()->text(), QStringLiteral("1234"));
-    }
-    QLocale::setDefault(saved);
+    const ScopedDefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
+    Harness harness("1", "5000", "5");
+    harness.type(QStringLiteral("2,5"));
+    QTest::keyClick(harness.box, Qt::Key_Return);
+    QCOMPARE(harness.box->Value(), number("2.5"));
+    harness.type(QStringLiteral("1.234"));
+    QTest::keyClick(harness.box, Qt::Key_Return);
+    QCOMPARE(harness.box->Value(), Decimal(1234));
+    QCOMPARE(harness.edit()->text(), QStringLiteral("1234"));
   }
 
   void readsTextInTheLocaleFormat_data() {
@@ -472,13 +471,11 @@ class DecimalSpinBoxTest : public QObject {
   void showsWholeNumbersWithoutGroupSeparators() {
     QFETCH(Decimal, value);
     QFETCH(QString, shown);
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const ScopedDefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
     DecimalSpinBox box;
     box.setMinimum(Decimal(-999'999'999'999));
     box.setMaximum(Decimal(999'999'999'999));
     box.setValue(value);
-    QLocale::setDefault(saved);
     QCOMPARE(box.findChild<QLineEdit*>()->text(), shown);
   }
 };

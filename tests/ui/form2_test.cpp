@@ -22,12 +22,14 @@
 #include "platform/dialog.h"
 #include "platform/font_scale.h"
 #include "platform/handler_guard.h"
+#include "tests/support/qt_test_support.h"
 
 using tallyweave::Form2;
 using tallyweave::KeywordStore;
 using tallyweave::platform::Decimal;
 using tallyweave::platform::DecimalSpinBox;
 using tallyweave::platform::DialogResult;
+using tallyweave::testing::ScopedDefaultLocale;
 
 Q_DECLARE_METATYPE(DialogResult)
 
@@ -256,8 +258,7 @@ class Form2Test : public QObject {
 
   // A typed number in a comma-decimal locale is read in that format.
   void typedNumberInACommaDecimalLocale() {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const ScopedDefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
     KeywordStore store;
     fillStore(store, QStringLiteral("a,b,c,d,e"));
     store.matrixSize = 3;
@@ -267,7 +268,6 @@ class Form2Test : public QObject {
           dialog, store, {QStringLiteral("type 3,5"), QStringLiteral("click Create Matrix")});
       QCOMPARE(outcome.result, DialogResult::OK);
     }
-    QLocale::setDefault(saved);
     QCOMPARE(store.matrixSize, 4);
   }
 
