@@ -16,28 +16,18 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tests/support/decimal_test_support.h"
 #include "tests/support/qt_test_support.h"
 
 using tallyweave::platform::Decimal;
 using tallyweave::platform::DecimalSpinBox;
-using tallyweave::testing::ScopedDefaultLocale;
 
 Q_DECLARE_METATYPE(Decimal)
 
-namespace tallyweave::platform {
-// Lets QCOMPARE print the numbers that differ.
-char* toString(const Decimal& value) { return qstrdup(value.toString().c_str()); }
-}  // namespace tallyweave::platform
+using tallyweave::testing::number;
+using tallyweave::testing::ScopedDefaultLocale;
 
 namespace {
-
-Decimal number(const char* text) {
-  const std::optional<Decimal> parsed = Decimal::parse(text);
-  if (!parsed) {
-    qFatal("Test number %s does not parse", text);
-  }
-  return *parsed;
-}
 
 // A spin box in a window of its own next to a line edit that can take the
 // focus from it.

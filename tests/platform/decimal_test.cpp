@@ -7,19 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/decimal_test_support.h"
+
 using tallyweave::platform::Decimal;
-
-namespace {
-
-Decimal number(const char* text) {
-  const std::optional<Decimal> parsed = Decimal::parse(text);
-  if (!parsed) {
-    qFatal("Test number %s does not parse", text);
-  }
-  return *parsed;
-}
-
-}  // namespace
+using tallyweave::testing::number;
 
 class DecimalTest : public QObject {
   Q_OBJECT

@@ -22,6 +22,7 @@
 #include "platform/dialog.h"
 #include "platform/font_scale.h"
 #include "platform/handler_guard.h"
+#include "tests/support/decimal_test_support.h"
 #include "tests/support/qt_test_support.h"
 
 using tallyweave::Form2;
@@ -34,7 +35,6 @@ using tallyweave::testing::ScopedDefaultLocale;
 Q_DECLARE_METATYPE(DialogResult)
 
 namespace tallyweave::platform {
-char* toString(const Decimal& value) { return qstrdup(value.toString().c_str()); }
 char* toString(DialogResult result) {
   return qstrdup(QByteArray::number(static_cast<int>(result)).constData());
 }
