@@ -5,11 +5,13 @@
 #include <QTimer>
 #include <functional>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/handler_guard.h"
+#include "tests/support/qt_test_support.h"
 
 namespace platform = tallyweave::platform;
 
@@ -27,13 +29,9 @@ class HandlerGuardTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() {
-    reported_.clear();
-    previous_ = platform::setErrorReporter(
-        [this](const std::string& message) { reported_.push_back(message); });
-  }
+  void init() { recorder_.emplace(); }
 
-  void cleanup() { platform::setErrorReporter(previous_); }
+  void cleanup() { recorder_.reset(); }
 
   void anExceptionInAClickReachesTheReporter_data() {
     QTest::addColumn<Thrower>("thrower");
@@ -59,11 +57,11 @@ class HandlerGuardTest : public QObject {
     button.show();
     QVERIFY(QTest::qWaitForWindowExposed(&button));
     QTest::mouseClick(&button, Qt::LeftButton);
-    QCOMPARE(reported_, std::vector<std::string>{message.toStdString()});
+    QCOMPARE(recorder_->messages(), std::vector<std::string>{message.toStdString()});
     // The event loop and the button go on working.
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(clicks, 2);
-    QCOMPARE(reported_.size(), std::size_t{2});
+    QCOMPARE(recorder_->messages().size(), std::size_t{2});
   }
 
   void theDefaultReporterShowsAMessageBoxAndGoesOn() {
@@ -84,8 +82,7 @@ class HandlerGuardTest : public QObject {
   }
 
  private:
-  std::vector<std::string> reported_;
-  platform::ErrorReporter previous_;
+  std::optional<tallyweave::testing::ErrorRecorder> recorder_;
 };
 
 QTEST_MAIN(HandlerGuardTest)

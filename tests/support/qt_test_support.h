@@ -3,6 +3,11 @@
 // Helpers shared by the Qt tests of every layer.
 
 #include <QLocale>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/handler_guard.h"
 
 namespace tallyweave::testing {
 
@@ -21,6 +26,30 @@ class ScopedDefaultLocale {
   // A default-constructed QLocale is the default locale at that moment; the
   // member is made before the constructor's body sets the new one.
   const QLocale previous_;
+};
+
+// Takes the place of the error reporter while it lives, so that the errors
+// that handlers report are recorded instead of shown in a message box, and
+// then brings back the reporter that was in force before.
+class ErrorRecorder {
+ public:
+  ErrorRecorder()
+      : previous_(platform::setErrorReporter(
+            [this](const std::string& message) { messages_.push_back(message); })) {}
+  ~ErrorRecorder() { platform::setErrorReporter(std::move(previous_)); }
+
+  ErrorRecorder(const ErrorRecorder&) = delete;
+  ErrorRecorder& operator=(const ErrorRecorder&) = delete;
+
+  // The messages reported so far, oldest first.
+  const std::vector<std::string>& messages() const { return messages_; }
+
+  // Hands out the messages reported so far and forgets them.
+  std::vector<std::string> take() { return std::exchange(messages_, {}); }
+
+ private:
+  std::vector<std::string> messages_;
+  platform::ErrorReporter previous_;
 };
 
 }  // namespace tallyweave::testing

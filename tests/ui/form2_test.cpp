@@ -30,9 +30,10 @@ using tallyweave::KeywordStore;
 using tallyweave::platform::Decimal;
 using tallyweave::platform::DecimalSpinBox;
 using tallyweave::platform::DialogResult;
-using tallyweave::testing::ScopedDefaultLocale;
 
 Q_DECLARE_METATYPE(DialogResult)
+
+using tallyweave::testing::ScopedDefaultLocale;
 
 namespace tallyweave::platform {
 char* toString(DialogResult result) {
@@ -152,15 +153,11 @@ class Form2Test : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    QLocale::setDefault(QLocale::c());
-    tallyweave::platform::setErrorReporter(
-        [this](const std::string& message) { errors_.push_back(message); });
-  }
+  void initTestCase() { QLocale::setDefault(QLocale::c()); }
 
   // No handler may fail in any of these runs.
   void cleanup() {
-    const std::vector<std::string> errors = std::exchange(errors_, {});
+    const std::vector<std::string> errors = errors_.take();
     for (const std::string& error : errors) {
       qWarning("Reported error: %s", error.c_str());
     }
@@ -396,7 +393,7 @@ class Form2Test : public QObject {
   }
 
  private:
-  std::vector<std::string> errors_;
+  tallyweave::testing::ErrorRecorder errors_;
 };
 
 QTEST_MAIN(Form2Test)
