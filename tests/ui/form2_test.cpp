@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/keyword_store.h"
@@ -30,10 +29,9 @@ using tallyweave::KeywordStore;
 using tallyweave::platform::Decimal;
 using tallyweave::platform::DecimalSpinBox;
 using tallyweave::platform::DialogResult;
+using tallyweave::testing::ScopedDefaultLocale;
 
 Q_DECLARE_METATYPE(DialogResult)
-
-using tallyweave::testing::ScopedDefaultLocale;
 
 namespace tallyweave::platform {
 char* toString(DialogResult result) {
