@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/application.h"
 #include "platform/handler_guard.h"
 #include "platform/text_box.h"
+#include "tests/support/qt_test_support.h"
 
 namespace platform = tallyweave::platform;
 using tallyweave::testing::child;
@@ -59,13 +61,9 @@ class Form1CommandsTest : public QObject {
  private slots:
   void initTestCase() { QLocale::setDefault(QLocale::c()); }
 
-  void init() {
-    errors_.clear();
-    previousReporter_ = platform::setErrorReporter(
-        [this](const std::string& message) { errors_.push_back(message); });
-  }
+  void init() { recorder_.emplace(); }
 
-  void cleanup() { platform::setErrorReporter(previousReporter_); }
+  void cleanup() { recorder_.reset(); }
 
   // Every command stores its mode before its run, even when the run then
   // ends at once on an empty "Keyword List" box and changes nothing else.
@@ -95,7 +93,7 @@ class Form1CommandsTest : public QObject {
     QVERIFY(!form.store().rankedKeywords.has_value());
     QCOMPARE(child<QLabel>(form, "toolStripStatusLabel5")->text(), QStringLiteral("0x0"));
     QCOMPARE(child<platform::TextBox>(form, "textBox2")->text(), QString());
-    QCOMPARE(errors_, std::vector<std::string>{});
+    QCOMPARE(recorder_->messages(), std::vector<std::string>{});
   }
 
   void topListThenTheFirstToolButtonGivesAMatrix() {
@@ -117,7 +115,7 @@ class Form1CommandsTest : public QObject {
                             "matrix."));
     QCOMPARE(child<platform::TextBox>(form, "textBox2")->text(), kMatrixOf2);
     QCOMPARE(child<QLabel>(form, "toolStripStatusLabel5")->text(), QStringLiteral("2x2"));
-    QCOMPARE(errors_, std::vector<std::string>{});
+    QCOMPARE(recorder_->messages(), std::vector<std::string>{});
   }
 
   void aboutBox() {
@@ -159,7 +157,7 @@ class Form1CommandsTest : public QObject {
     QCOMPARE(lines[5], QString());
     QVERIFY(lines[6].startsWith(QLatin1String("Copyright")));
     QVERIFY(!shown.text.contains(QLatin1Char('\r')));
-    QCOMPARE(errors_, std::vector<std::string>{});
+    QCOMPARE(recorder_->messages(), std::vector<std::string>{});
   }
 
   // The load stops at a file that is missing or does not decode: what came
@@ -234,10 +232,10 @@ class Form1CommandsTest : public QObject {
     }
     QCOMPARE(streams, heldStreams);
     if (failingFile.isEmpty()) {
-      QCOMPARE(errors_, std::vector<std::string>{});
+      QCOMPARE(recorder_->messages(), std::vector<std::string>{});
     } else {
-      QCOMPARE(errors_.size(), std::size_t{1});
-      const QString error = QString::fromStdString(errors_.front());
+      QCOMPARE(recorder_->messages().size(), std::size_t{1});
+      const QString error = QString::fromStdString(recorder_->messages().front());
       const QString path = data.path() + QLatin1Char('/') + failingFile;
       QVERIFY2(
           error.startsWith(QStringLiteral("The image file \"%1\" could not be loaded: ").arg(path)),
@@ -260,8 +258,8 @@ class Form1CommandsTest : public QObject {
     }
     RunForm1 form;
     showAndActivate(form);
-    QCOMPARE(errors_.size(), std::size_t{1});
-    const QString error = QString::fromStdString(errors_.front());
+    QCOMPARE(recorder_->messages().size(), std::size_t{1});
+    const QString error = QString::fromStdString(recorder_->messages().front());
     QVERIFY2(error.contains(QLatin1String("\"") + folder + QLatin1String("appimage.ico\"")),
              qPrintable(error));
     QVERIFY2(error.contains(QLatin1String("No such file or directory")), qPrintable(error));
@@ -299,8 +297,7 @@ class Form1CommandsTest : public QObject {
     }
   }
 
-  std::vector<std::string> errors_;
-  platform::ErrorReporter previousReporter_;
+  std::optional<tallyweave::testing::ErrorRecorder> recorder_;
 };
 
 QTEST_MAIN(Form1CommandsTest)

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/item_image.h"
 #include "platform/split_container.h"
 #include "platform/text_box.h"
+#include "tests/support/qt_test_support.h"
 #include "ui/form1.h"
 
 using tallyweave::Form1;
@@ -97,15 +99,13 @@ class Form1Test : public QObject {
 
  private slots:
   void init() {
-    reported_.clear();
-    previousReporter_ = platform::setErrorReporter(
-        [this](const std::string& message) { reported_.push_back(message); });
+    recorder_.emplace();
     form_ = std::make_unique<RecordingForm1>();
   }
 
   void cleanup() {
     form_.reset();
-    platform::setErrorReporter(previousReporter_);
+    recorder_.reset();
   }
 
   void opensAsDesigned() {
@@ -364,7 +364,8 @@ class Form1Test : public QObject {
     QWidget* button = child<QToolBar>(*form_, "toolStrip1")
                           ->widgetForAction(child<QAction>(*form_, "toolStripButton2"));
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(reported_, std::vector<std::string>{"The handler toolStripButton2_Click failed."});
+    QCOMPARE(recorder_->messages(),
+             std::vector<std::string>{"The handler toolStripButton2_Click failed."});
     form_->calls.clear();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier);
     QCOMPARE(form_->calls, std::vector<std::string>{"startToolStripMenuItem_Click"});
@@ -459,8 +460,7 @@ class Form1Test : public QObject {
   }
 
   std::unique_ptr<RecordingForm1> form_;
-  std::vector<std::string> reported_;
-  platform::ErrorReporter previousReporter_;
+  std::optional<tallyweave::testing::ErrorRecorder> recorder_;
 };
 
 int main(int argc, char* argv[]) {

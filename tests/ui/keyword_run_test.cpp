@@ -21,6 +21,7 @@
 #include "platform/application.h"
 #include "platform/handler_guard.h"
 #include "platform/text_box.h"
+#include "tests/support/qt_test_support.h"
 
 namespace platform = tallyweave::platform;
 using tallyweave::testing::child;
@@ -62,21 +63,19 @@ class KeywordRunTest : public QObject {
   void initTestCase() { QLocale::setDefault(QLocale::c()); }
 
   void init() {
-    errors_.clear();
-    previousReporter_ = platform::setErrorReporter(
-        [this](const std::string& message) { errors_.push_back(message); });
+    recorder_.emplace();
     form_ = std::make_unique<RunForm1>(tallyweave::testing::projectDataFolder());
     dialogs_ = std::make_unique<SizeDialogDriver>();
     form_->show();
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    QCOMPARE(errors_, std::vector<std::string>{});
+    QCOMPARE(recorder_->messages(), std::vector<std::string>{});
   }
 
   void cleanup() {
     dialogs_.reset();
     form_.reset();
-    platform::setErrorReporter(previousReporter_);
+    recorder_.reset();
   }
 
   void waysThroughTheRun_data() {
@@ -161,7 +160,7 @@ class KeywordRunTest : public QObject {
       clickTopList();
     }
 
-    QCOMPARE(errors_, std::vector<std::string>{});
+    QCOMPARE(recorder_->messages(), std::vector<std::string>{});
     QCOMPARE(dialogs_->opened(), dialogs);
     const tallyweave::KeywordStore& store = form_->store();
     QCOMPARE(toStringList(store.keywordSets), sets);
@@ -199,7 +198,7 @@ class KeywordRunTest : public QObject {
     dialogs_->accept(size);
     pressCtrlB();
 
-    QCOMPARE(errors_, std::vector<std::string>{});
+    QCOMPARE(recorder_->messages(), std::vector<std::string>{});
     QStringList expected{kBuilding};
     for (const int percent : percentages) {
       expected << progress(percent);
@@ -232,7 +231,7 @@ class KeywordRunTest : public QObject {
     };
     pressCtrlB();
 
-    QCOMPARE(errors_, std::vector<std::string>{});
+    QCOMPARE(recorder_->messages(), std::vector<std::string>{});
     QCOMPARE(dialogs_->opened(), 1);
     QCOMPARE(form_->mode(), 2);
     QCOMPARE(sizeFigureDuringTheBuild, QStringLiteral("none"));
@@ -258,9 +257,10 @@ class KeywordRunTest : public QObject {
     };
     pressCtrlB();
 
-    QCOMPARE(errors_.size(), std::size_t{1});
-    QVERIFY2(errors_.front().find("exceeds the number of ranked keywords") != std::string::npos,
-             errors_.front().c_str());
+    QCOMPARE(recorder_->messages().size(), std::size_t{1});
+    QVERIFY2(recorder_->messages().front().find("exceeds the number of ranked keywords") !=
+                 std::string::npos,
+             recorder_->messages().front().c_str());
     QCOMPARE(form_->passes.size(), std::size_t{1});
     QCOMPARE(statusFigures(), (QStringList{"1", "1", "none", "Ready"}));
     QCOMPARE(outputBox()->text(), QStringLiteral("Keyword\tOcurrences\r\nsolo\t1\r\n"));
@@ -270,7 +270,7 @@ class KeywordRunTest : public QObject {
     dialogs_->accept(1);
     pressCtrlB();
     QCOMPARE(outputBox()->text(), QStringLiteral("\tsolo\t\r\nsolo\t1\t\r\n"));
-    QCOMPARE(errors_.size(), std::size_t{1});
+    QCOMPARE(recorder_->messages().size(), std::size_t{1});
   }
 
   // A table of 100,000 x 100,000 counts and its text would need far more
@@ -285,9 +285,10 @@ class KeywordRunTest : public QObject {
     dialogs_->accept(100'000);
     pressCtrlB();
 
-    QCOMPARE(errors_.size(), std::size_t{1});
-    QVERIFY2(errors_.front().find("too large for the available memory") != std::string::npos,
-             errors_.front().c_str());
+    QCOMPARE(recorder_->messages().size(), std::size_t{1});
+    QVERIFY2(recorder_->messages().front().find("too large for the available memory") !=
+                 std::string::npos,
+             recorder_->messages().front().c_str());
     QCOMPARE(form_->passes.size(), std::size_t{1});
     QCOMPARE(statusFigures(), (QStringList{"100000", "100000", "100000x100000", "Ready"}));
     QCOMPARE(outputBox()->text(), QStringLiteral("earlier output"));
@@ -334,7 +335,7 @@ class KeywordRunTest : public QObject {
     });
     QCOMPARE(platform::runMessageLoop(*form_), 0);
 
-    QCOMPARE(errors_, std::vector<std::string>{});
+    QCOMPARE(recorder_->messages(), std::vector<std::string>{});
     QVERIFY(!visibleAfterTheRun);
     QCOMPARE(form_->passes.size(), std::size_t{3});
     QCOMPARE(outputBox()->text(), kMatrixOf2);
@@ -393,8 +394,7 @@ class KeywordRunTest : public QObject {
 
   std::unique_ptr<RunForm1> form_;
   std::unique_ptr<SizeDialogDriver> dialogs_;
-  std::vector<std::string> errors_;
-  platform::ErrorReporter previousReporter_;
+  std::optional<tallyweave::testing::ErrorRecorder> recorder_;
 };
 
 QTEST_MAIN(KeywordRunTest)
