@@ -2,7 +2,10 @@
 
 // Helpers shared by the Qt tests of every layer.
 
+#include <QLatin1String>
 #include <QLocale>
+#include <QObject>
+#include <QtGlobal>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +13,16 @@
 #include "platform/handler_guard.h"
 
 namespace tallyweave::testing {
+
+// The child with the given object name; a test cannot go on without it.
+template <typename T>
+T* child(const QObject& parent, const char* name) {
+  T* found = parent.findChild<T*>(QLatin1String(name));
+  if (found == nullptr) {
+    qFatal("No child named %s", name);
+  }
+  return found;
+}
 
 // Makes a locale the default for as long as it lives and then brings back
 // the one that was the default before, also when a failed check leaves the

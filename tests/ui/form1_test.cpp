@@ -30,6 +30,7 @@
 
 using tallyweave::Form1;
 namespace platform = tallyweave::platform;
+using tallyweave::testing::child;
 
 namespace {
 
@@ -62,15 +63,6 @@ class RecordingForm1 : public Form1 {
     }
   }
 };
-
-template <typename T>
-T* child(const QObject& parent, const char* name) {
-  T* found = parent.findChild<T*>(QLatin1String(name));
-  if (found == nullptr) {
-    qFatal("No child named %s", name);
-  }
-  return found;
-}
 
 // Each entry of a menu as "text | shortcut | name", a separator as "-".
 QStringList entriesOf(const QMenu& menu) {

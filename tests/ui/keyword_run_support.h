@@ -29,19 +29,11 @@
 
 #include "core/keyword_store.h"
 #include "platform/text_box.h"
+#include "tests/support/qt_test_support.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 
 namespace tallyweave::testing {
-
-template <typename T>
-T* child(const QObject& parent, const char* name) {
-  T* found = parent.findChild<T*>(QLatin1String(name));
-  if (found == nullptr) {
-    qFatal("No child named %s", name);
-  }
-  return found;
-}
 
 inline QString toQString(std::u16string_view text) {
   return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
