@@ -5,16 +5,19 @@
 #include "platform/handler_guard.h"
 #include "ui/form1.h"
 
-int main(int argc, char* argv[]) {
+int main(int /*argc*/, char* argv[]) {
   // The thread that runs main is the one UI thread: Qt makes the thread that
   // creates the application object its GUI thread, and on Windows initialises
   // that thread's COM apartment for the clipboard and drag and drop itself.
   // There is no apartment mode to choose.
   tallyweave::platform::ApplicationConfiguration::Initialize();
 
-  // QApplication reads the toolkit's own options from the command line (such
-  // as -platform); the program itself looks at no argument.
-  QApplication application(argc, argv);
+  // The program looks at no argument, and neither may the toolkit: given the
+  // real command line, QApplication would act on options such as -reverse or
+  // -style. It gets the program's name alone. Both must outlive it.
+  int toolkitArgc = 1;
+  char* toolkitArgv[] = {argv[0], nullptr};
+  QApplication application(toolkitArgc, toolkitArgv);
   // The name captions the message box that reports an error in a handler.
   QApplication::setApplicationName(QStringLiteral("Tallyweave"));
 
