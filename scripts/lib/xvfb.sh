@@ -1,0 +1,105 @@
+# shellcheck shell=bash
+# What the scripts that drive the real program under a virtual X server share:
+# their failure message, the clean-up at exit, a display of their own, the
+# start of the program and the wait for its exit after Alt+F4. Sourced, not
+# run: the sourcing script sets script_name (the prefix of its messages) and
+# exe (the program) first. There is no window manager, so windows are focused
+# directly and Alt+F4 reaches the program's own Exit shortcut.
+
+: "${script_name:?the sourcing script names itself first}" "${exe:?the sourcing script names the program first}"
+
+work=
+xvfb_pid=
+app_pid=
+# Helpers that the sourcing script starts in the background; cleared of their
+# pids here at exit.
+helper_pids=()
+
+# Prints the message, then what the program wrote, and ends the script.
+fail() {
+  echo "$script_name: $*" >&2
+  if [ -n "$work" ] && [ -s "$work/app.log" ]; then
+    cat "$work/app.log" >&2
+  fi
+  exit 1
+}
+
+# Fails unless every named tool is on the PATH. The first argument names the
+# Debian packages that bring them.
+require_tools() {
+  local packages=$1 tool
+  shift
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (Debian packages $packages)"
+  done
+}
+
+cleanup() {
+  local pid
+  for pid in "${helper_pids[@]}" "$app_pid"; do
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
+  done
+  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  if [ -n "$work" ]; then rm -rf "$work"; fi
+}
+
+# Makes the work folder, starts a virtual X server of our own and points
+# DISPLAY at it.
+start_xvfb() {
+  work=$(mktemp -d)
+  trap cleanup EXIT
+
+  # A display number that no other X server holds.
+  local display='' n
+  for n in $(seq 90 199); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+      display=":$n"
+      break
+    fi
+  done
+  [ -n "$display" ] || fail "no free display number"
+
+  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=$display
+  for _ in $(seq 1 100); do
+    xdotool getmouselocation >/dev/null 2>&1 && break
+    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+    sleep 0.1
+  done
+}
+
+# Starts the program with the given arguments, its output going to the log
+# that fail prints.
+start_program() {
+  "$exe" "$@" >"$work/app.log" 2>&1 &
+  app_pid=$!
+}
+
+# Sets window to the program's main window once it is visible.
+find_main_window() {
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tallyweave$' | head -n 1) ||
+    fail "the window titled Tallyweave did not appear"
+}
+
+# Closes the main window with Alt+F4 and fails unless the program then ends,
+# within 10 s, with exit code 0.
+close_and_expect_exit() {
+  xdotool windowfocus --sync "$window"
+  xdotool key --clearmodifiers alt+F4
+  for _ in $(seq 1 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$app_pid" 2>/dev/null; then
+    fail "the program still runs 10 s after Alt+F4"
+  fi
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=
+  [ "$status" -eq 0 ] || fail "the program ended with exit code $status instead of 0"
+  echo "$script_name: Alt+F4 closed the window; exit code 0"
+}
