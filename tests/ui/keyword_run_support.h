@@ -63,6 +63,8 @@ struct Pass {
   QString status;
   bool enabled = false;
   bool waitCursor = false;
+  // The matrix size that the status bar shows, as "N x N".
+  QString size;
 
   friend bool operator==(const Pass&, const Pass&) = default;
 };
@@ -91,8 +93,8 @@ class RunForm1 : public Form1 {
  protected:
   void processPendingEvents() override {
     const std::size_t number = passes.size();
-    passes.push_back(
-        {child<QLabel>(*this, "toolStripStatusLabel10")->text(), isEnabled(), waitCursorShown()});
+    passes.push_back({child<QLabel>(*this, "toolStripStatusLabel10")->text(), isEnabled(),
+                      waitCursorShown(), child<QLabel>(*this, "toolStripStatusLabel5")->text()});
     if (onPass) {
       onPass(number);
     }

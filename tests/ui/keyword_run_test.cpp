@@ -180,6 +180,7 @@ class KeywordRunTest : public QObject {
     }
     QCOMPARE(statuses, passes);
     checkPassStates();
+    QCOMPARE(passSizes(), QStringList(passes.size(), figures.at(2)));
     checkWindowRestored();
   }
 
@@ -209,6 +210,7 @@ class KeywordRunTest : public QObject {
     }
     QCOMPARE(statuses, expected);
     checkPassStates();
+    QCOMPARE(passSizes(), QStringList(expected.size(), QStringLiteral("%1x%1").arg(size)));
     QCOMPARE(statusFigures().at(2), QStringLiteral("%1x%1").arg(size));
     checkWindowRestored();
     // The text has a header line and one line per row.
@@ -235,6 +237,9 @@ class KeywordRunTest : public QObject {
     QCOMPARE(dialogs_->opened(), 1);
     QCOMPARE(form_->mode(), 2);
     QCOMPARE(sizeFigureDuringTheBuild, QStringLiteral("none"));
+    // The first pass already shows the size chosen; the passes after it show
+    // what the top-list run left.
+    QCOMPARE(passSizes(), (QStringList{"2x2", "none", "none"}));
     QCOMPARE(statusFigures(), (QStringList{"3", "3", "none", "Ready"}));
     QCOMPARE(outputBox()->text(), kMatrixOf2);
     QCOMPARE(form_->passes.size(), std::size_t{3});
@@ -262,6 +267,7 @@ class KeywordRunTest : public QObject {
                  std::string::npos,
              recorder_->messages().front().c_str());
     QCOMPARE(form_->passes.size(), std::size_t{1});
+    QCOMPARE(passSizes(), QStringList{"3x3"});
     QCOMPARE(statusFigures(), (QStringList{"1", "1", "none", "Ready"}));
     QCOMPARE(outputBox()->text(), QStringLiteral("Keyword\tOcurrences\r\nsolo\t1\r\n"));
     checkWindowRestored();
@@ -290,6 +296,7 @@ class KeywordRunTest : public QObject {
                  std::string::npos,
              recorder_->messages().front().c_str());
     QCOMPARE(form_->passes.size(), std::size_t{1});
+    QCOMPARE(passSizes(), QStringList{"100000x100000"});
     QCOMPARE(statusFigures(), (QStringList{"100000", "100000", "100000x100000", "Ready"}));
     QCOMPARE(outputBox()->text(), QStringLiteral("earlier output"));
     checkWindowRestored();
@@ -338,6 +345,7 @@ class KeywordRunTest : public QObject {
     QCOMPARE(recorder_->messages(), std::vector<std::string>{});
     QVERIFY(!visibleAfterTheRun);
     QCOMPARE(form_->passes.size(), std::size_t{3});
+    QCOMPARE(passSizes(), (QStringList{"2x2", "2x2", "2x2"}));
     QCOMPARE(outputBox()->text(), kMatrixOf2);
     QCOMPARE(statusFigures().at(3), QStringLiteral("Ready"));
     QVERIFY(form_->isEnabled());
@@ -381,6 +389,15 @@ class KeywordRunTest : public QObject {
       QCOMPARE(pass.enabled, i == 0);
       QCOMPARE(pass.waitCursor, i != 0);
     }
+  }
+
+  // The matrix size that the status bar showed in each pass.
+  QStringList passSizes() const {
+    QStringList sizes;
+    for (const Pass& pass : form_->passes) {
+      sizes << pass.size;
+    }
+    return sizes;
   }
 
   void checkWindowRestored() {
