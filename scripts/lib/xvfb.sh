@@ -52,24 +52,40 @@ start_xvfb() {
   work=$(mktemp -d)
   trap cleanup EXIT
 
-  # A display number that no other X server holds.
-  local display='' n
-  for n in $(seq 90 199); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      display=":$n"
+  # The server picks a free display number itself and takes it under its lock,
+  # then writes the number to file descriptor 3 once it accepts clients. A
+  # number chosen here beforehand could be taken by another run in between;
+  # our server would then die, and the other run's server would answer.
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp \
+    3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  local number=''
+  for _ in $(seq 1 100); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    # read fails until the line is complete, so a number half written is
+    # never taken.
+    if read -r number <"$work/display" && [[ $number =~ ^[0-9]+$ ]]; then
       break
     fi
-  done
-  [ -n "$display" ] || fail "no free display number"
-
-  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=$display
-  for _ in $(seq 1 100); do
-    xdotool getmouselocation >/dev/null 2>&1 && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+    number=''
     sleep 0.1
   done
+  if [ -z "$number" ]; then
+    cat "$work/xvfb.log" >&2
+    fail "Xvfb did not start"
+  fi
+  export DISPLAY=":$number"
+  # The server holds its number for as long as it runs, so a server that
+  # answers while ours is alive is ours.
+  for _ in $(seq 1 100); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    if xdotool getmouselocation >/dev/null 2>&1 && kill -0 "$xvfb_pid" 2>/dev/null; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  cat "$work/xvfb.log" >&2
+  fail "Xvfb did not start"
 }
 
 # Starts the program with the given arguments, its output going to the log
