@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "core/keyword_store.h"
+#include "platform/handler_guard.h"
 #include "platform/text_box.h"
 #include "tests/support/qt_test_support.h"
 #include "ui/form1.h"
@@ -76,13 +78,16 @@ inline bool waitCursorShown() {
 
 // The real main window with a few windows into it for the tests: the store
 // and the fields that the runs leave behind, the passes of pending events as
-// each found the window, a hook that runs at the start of a pass (before the
+// each found the window, the window as it stood each time it was disabled or
+// enabled, a hook that runs at the start of a pass (before the
 // pass handles anything), and a data folder of the test's choosing.
 class RunForm1 : public Form1 {
  public:
   explicit RunForm1(QString dataFolder = QString()) : dataFolder_(std::move(dataFolder)) {}
 
   std::vector<Pass> passes;
+  // The window as it stood when it was disabled or enabled, in order.
+  std::vector<Pass> enabledChanges;
   // Called with the number of the pass (0 for the first) before it runs.
   std::function<void(std::size_t)> onPass;
 
@@ -93,12 +98,22 @@ class RunForm1 : public Form1 {
  protected:
   void processPendingEvents() override {
     const std::size_t number = passes.size();
-    passes.push_back({child<QLabel>(*this, "toolStripStatusLabel10")->text(), isEnabled(),
-                      waitCursorShown(), child<QLabel>(*this, "toolStripStatusLabel5")->text()});
+    passes.push_back(now());
     if (onPass) {
       onPass(number);
     }
     Form1::processPendingEvents();
+  }
+
+  // The window learns of its own disabling and enabling here, at the moment
+  // it happens, so the status and cursor recorded are those of that moment.
+  void changeEvent(QEvent* event) override {
+    platform::guardHandler([&] {
+      if (event->type() == QEvent::EnabledChange) {
+        enabledChanges.push_back(now());
+      }
+      Form1::changeEvent(event);
+    });
   }
 
   QString dataFolderPath() const override {
@@ -106,6 +121,11 @@ class RunForm1 : public Form1 {
   }
 
  private:
+  Pass now() const {
+    return {child<QLabel>(*this, "toolStripStatusLabel10")->text(), isEnabled(), waitCursorShown(),
+            child<QLabel>(*this, "toolStripStatusLabel5")->text()};
+  }
+
   QString dataFolder_;
 };
 

@@ -211,6 +211,7 @@ class KeywordRunTest : public QObject {
     QCOMPARE(statuses, expected);
     checkPassStates();
     QCOMPARE(passSizes(), QStringList(expected.size(), QStringLiteral("%1x%1").arg(size)));
+    checkBuildGuardOrder(QStringLiteral("%1x%1").arg(size));
     QCOMPARE(statusFigures().at(2), QStringLiteral("%1x%1").arg(size));
     checkWindowRestored();
     // The text has a header line and one line per row.
@@ -297,6 +298,7 @@ class KeywordRunTest : public QObject {
              recorder_->messages().front().c_str());
     QCOMPARE(form_->passes.size(), std::size_t{1});
     QCOMPARE(passSizes(), QStringList{"100000x100000"});
+    checkBuildGuardOrder(QStringLiteral("100000x100000"));
     QCOMPARE(statusFigures(), (QStringList{"100000", "100000", "100000x100000", "Ready"}));
     QCOMPARE(outputBox()->text(), QStringLiteral("earlier output"));
     checkWindowRestored();
@@ -389,6 +391,17 @@ class KeywordRunTest : public QObject {
       QCOMPARE(pass.enabled, i == 0);
       QCOMPARE(pass.waitCursor, i != 0);
     }
+  }
+
+  // The build guard's order, whether the build ends or fails: the status is
+  // set before the window is disabled and the wait cursor shown after it;
+  // the status is "Ready" again before the window is enabled, and the wait
+  // cursor goes only after that.
+  void checkBuildGuardOrder(const QString& size) {
+    const std::vector<Pass> expected{{kBuilding, false, false, size},
+                                     {QStringLiteral("Ready"), true, true, size}};
+    QCOMPARE(form_->enabledChanges, expected);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
   }
 
   // The matrix size that the status bar showed in each pass.
