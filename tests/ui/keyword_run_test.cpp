@@ -41,6 +41,8 @@ namespace {
 const QString kText = QStringLiteral("x,x,y\ny,z\ny");
 const QString kTopList = QStringLiteral("Keyword\tOcurrences\r\ny\t3\r\nx\t2\r\nz\t1\r\n");
 const QString kMatrixOf2 = QStringLiteral("\ty\tx\t\r\ny\t3\t1\t\r\nx\t1\t1\t\r\n");
+const QString kMatrixOf3 =
+    QStringLiteral("\ty\tx\tz\t\r\ny\t3\t1\t1\t\r\nx\t1\t1\t0\t\r\nz\t1\t0\t1\t\r\n");
 
 // What an earlier top-list run leaves behind, before each case.
 const QString kEarlierText = QStringLiteral("p,q\np");
@@ -248,6 +250,35 @@ class KeywordRunTest : public QObject {
     checkWindowRestored();
   }
 
+  // While the build runs, the window is disabled: a click on a tool button,
+  // the Ctrl+B shortcut and a typed letter given then are dropped, so no run
+  // nests inside the build and the "Keyword List" box keeps its text.
+  void inputDuringTheBuildIsDropped() {
+    keywordList()->setText(kText);
+    dialogs_->accept(3);
+    form_->onPass = [&](std::size_t pass) {
+      if (pass == 1) {
+        postClick(*toolBar(), *child<QAction>(*form_, "toolStripButton2"));
+        QWindow* window = form_->windowHandle();
+        QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Q);
+        QTest::keyClick(keywordList(), Qt::Key_B, Qt::ControlModifier);
+        QTest::keyClick(keywordList(), Qt::Key_Q);
+      }
+    };
+    pressCtrlB();
+
+    QCOMPARE(recorder_->messages(), std::vector<std::string>{});
+    QCOMPARE(dialogs_->opened(), 1);
+    QCOMPARE(form_->mode(), 1);
+    QCOMPARE(statuses(), (QStringList{kBuilding, progress(33), progress(67), progress(100)}));
+    QCOMPARE(keywordList()->text(), kText);
+    QCOMPARE(outputBox()->text(), kMatrixOf3);
+    QCOMPARE(statusFigures(), (QStringList{"3", "3", "3x3", "Ready"}));
+    checkBuildGuardOrder(QStringLiteral("3x3"));
+    checkWindowRestored();
+  }
+
   // Input handled in the first pass replaces the text with one of fewer
   // keywords than the size chosen, and a top-list run on it takes place
   // there: the build that follows fails, and the window comes back.
@@ -402,6 +433,15 @@ class KeywordRunTest : public QObject {
                                      {QStringLiteral("Ready"), true, true, size}};
     QCOMPARE(form_->enabledChanges, expected);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+  }
+
+  // The status text that the status bar showed in each pass.
+  QStringList statuses() const {
+    QStringList texts;
+    for (const Pass& pass : form_->passes) {
+      texts << pass.status;
+    }
+    return texts;
   }
 
   // The matrix size that the status bar showed in each pass.
