@@ -95,10 +95,35 @@ start_program() {
   app_pid=$!
 }
 
-# Sets window to the program's main window once it is visible.
+# Sets window to the program's main window: the one visible window titled
+# Tallyweave, and a normal top-level window, not a dialog. A message box has
+# the same title (the box that reports a missing data folder, for one), and
+# while such a box is open at start-up the main window is not shown yet, so
+# the first window with the title need not be the main window.
 find_main_window() {
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tallyweave$' | head -n 1) ||
-    fail "the window titled Tallyweave did not appear"
+  local found count candidate type
+  for _ in $(seq 1 300); do
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended before its window appeared"
+    found=$(xdotool search --onlyvisible --name '^Tallyweave$' 2>/dev/null || true)
+    if [ -n "$found" ]; then
+      for candidate in $found; do
+        type=$(xprop -id "$candidate" -notype _NET_WM_WINDOW_TYPE 2>/dev/null || true)
+        if [ "$type" != '_NET_WM_WINDOW_TYPE = _NET_WM_WINDOW_TYPE_NORMAL' ]; then
+          type=${type#*= }
+          fail "a window titled Tallyweave appeared that is not the main window" \
+            "(type ${type:-none}): a message box, perhaps about the data folder" \
+            "beside the executable"
+        fi
+      done
+      count=$(wc -w <<<"$found")
+      [ "$count" -eq 1 ] ||
+        fail "$count windows titled Tallyweave are visible instead of the main window alone"
+      window=$found
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the window titled Tallyweave did not appear"
 }
 
 # Closes the main window with Alt+F4 and fails unless the program then ends,
