@@ -279,6 +279,34 @@ class KeywordRunTest : public QObject {
     checkWindowRestored();
   }
 
+  // A matrix command given while a matrix run waits runs inside the first
+  // pass with a size of its own; the outer run then builds with that size,
+  // which the store now holds, and each run takes its wait cursor away.
+  void matrixCommandWhileAMatrixRunWaits() {
+    keywordList()->setText(kText);
+    dialogs_->accept(2);
+    form_->onPass = [&](std::size_t pass) {
+      if (pass == 0) {
+        dialogs_->accept(3);
+        postClick(*toolBar(), *child<QAction>(*form_, "toolStripButton1"));
+      }
+    };
+    pressCtrlB();
+
+    QCOMPARE(recorder_->messages(), std::vector<std::string>{});
+    QCOMPARE(dialogs_->opened(), 2);
+    QCOMPARE(form_->mode(), 1);
+    // The outer run's first pass, the nested run's four, the outer build's
+    // three.
+    QCOMPARE(statuses(), (QStringList{kBuilding, kBuilding, progress(33), progress(67),
+                                      progress(100), progress(33), progress(67), progress(100)}));
+    QCOMPARE(passSizes(), QStringList{"2x2"} + QStringList(7, QStringLiteral("3x3")));
+    QCOMPARE(outputBox()->text(), kMatrixOf3);
+    QCOMPARE(statusFigures(), (QStringList{"3", "3", "3x3", "Ready"}));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    checkWindowRestored();
+  }
+
   // Input handled in the first pass replaces the text with one of fewer
   // keywords than the size chosen, and a top-list run on it takes place
   // there: the build that follows fails, and the window comes back.
