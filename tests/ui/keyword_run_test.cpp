@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMetaObject>
 #include <QObject>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -394,12 +395,13 @@ class KeywordRunTest : public QObject {
     };
     bool visibleAfterTheRun = true;
     QTimer::singleShot(0, form_.get(), [&] {
+      // Should the run not have closed the window, or a check here have
+      // failed, the loop still ends, rather than waiting for the time limit.
+      const auto closeTheWindow = qScopeGuard([&] { form_->close(); });
       QVERIFY(QTest::qWaitForWindowActive(form_.get()));
       keywordList()->setText(kText);
       pressCtrlB();
       visibleAfterTheRun = form_->isVisible();
-      // Should the run not have closed the window, the loop still ends.
-      form_->close();
     });
     QCOMPARE(platform::runMessageLoop(*form_), 0);
 
