@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "keyword_run_support.h"
-#include "platform/application.h"
 #include "platform/handler_guard.h"
 #include "platform/text_box.h"
 #include "tests/support/qt_test_support.h"
@@ -250,18 +249,18 @@ class Form1CommandsTest : public QObject {
   }
 
   // The program loads from the folder "data" beside its executable, joined
-  // to the executable's folder as plain text.
+  // to the executable's folder as plain text: that folder already ends in a
+  // separator, so the path holds a doubled one.
   void loadLooksBesideTheExecutable() {
-    const QString folder = platform::executableDirectory() + QStringLiteral("/data/");
-    if (QDir(folder).exists()) {
+    const QString icon = QCoreApplication::applicationDirPath() + "//data/appimage.ico";
+    if (QFileInfo(icon).dir().exists()) {
       QSKIP("A data folder lies beside the test");
     }
     RunForm1 form;
     showAndActivate(form);
     QCOMPARE(recorder_->messages().size(), std::size_t{1});
     const QString error = QString::fromStdString(recorder_->messages().front());
-    QVERIFY2(error.contains(QLatin1String("\"") + folder + QLatin1String("appimage.ico\"")),
-             qPrintable(error));
+    QVERIFY2(error.contains(QLatin1Char('"') + icon + QLatin1Char('"')), qPrintable(error));
     QVERIFY2(error.contains(QLatin1String("No such file or directory")), qPrintable(error));
   }
 
