@@ -28,15 +28,14 @@
 
 namespace platform = tallyweave::platform;
 using tallyweave::testing::child;
+using tallyweave::testing::kMatrixOf2;
+using tallyweave::testing::kText;
+using tallyweave::testing::kTopList;
 using tallyweave::testing::projectDataFolder;
 using tallyweave::testing::RunForm1;
 using tallyweave::testing::SizeDialogDriver;
 
 namespace {
-
-const QString kText = QStringLiteral("x,x,y\ny,z\ny");
-const QString kTopList = QStringLiteral("Keyword\tOcurrences\r\ny\t3\r\nx\t2\r\nz\t1\r\n");
-const QString kMatrixOf2 = QStringLiteral("\ty\tx\t\r\ny\t3\t1\t\r\nx\t1\t1\t\r\n");
 
 // The four items that show command images, in the order of the load.
 const char* const kImageItems[] = {"startToolStripMenuItem", "toolStripButton1", "toolStripButton2",

@@ -50,6 +50,14 @@ QStringList toStringList(const List& list) {
   return strings;
 }
 
+// A small keyword text and what the runs make of it: its keywords occur y
+// three times, x twice (both in one set) and z once.
+inline const QString kText = QStringLiteral("x,x,y\ny,z\ny");
+inline const QString kTopList = QStringLiteral("Keyword\tOcurrences\r\ny\t3\r\nx\t2\r\nz\t1\r\n");
+inline const QString kMatrixOf2 = QStringLiteral("\ty\tx\t\r\ny\t3\t1\t\r\nx\t1\t1\t\r\n");
+inline const QString kMatrixOf3 =
+    QStringLiteral("\ty\tx\tz\t\r\ny\t3\t1\t1\t\r\nx\t1\t1\t0\t\r\nz\t1\t0\t1\t\r\n");
+
 // The project's own data folder, ending in a separator, for the tests that
 // need the window's images in place.
 inline QString projectDataFolder() {

@@ -26,6 +26,10 @@
 
 namespace platform = tallyweave::platform;
 using tallyweave::testing::child;
+using tallyweave::testing::kMatrixOf2;
+using tallyweave::testing::kMatrixOf3;
+using tallyweave::testing::kText;
+using tallyweave::testing::kTopList;
 using tallyweave::testing::Pass;
 using tallyweave::testing::postClick;
 using tallyweave::testing::RunForm1;
@@ -37,13 +41,6 @@ using tallyweave::testing::waitCursorShown;
 Q_DECLARE_METATYPE(std::vector<std::string>)
 
 namespace {
-
-// The keywords occur y three times, x twice (both in one set) and z once.
-const QString kText = QStringLiteral("x,x,y\ny,z\ny");
-const QString kTopList = QStringLiteral("Keyword\tOcurrences\r\ny\t3\r\nx\t2\r\nz\t1\r\n");
-const QString kMatrixOf2 = QStringLiteral("\ty\tx\t\r\ny\t3\t1\t\r\nx\t1\t1\t\r\n");
-const QString kMatrixOf3 =
-    QStringLiteral("\ty\tx\tz\t\r\ny\t3\t1\t1\t\r\nx\t1\t1\t0\t\r\nz\t1\t0\t1\t\r\n");
 
 // What an earlier top-list run leaves behind, before each case.
 const QString kEarlierText = QStringLiteral("p,q\np");
