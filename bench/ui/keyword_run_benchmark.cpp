@@ -7,9 +7,12 @@
 // time of one iteration runs from the command to the output read back from
 // the box, after the window has handled what the run left for it to paint.
 // The counters give the resident memory before the runs (the window with the
-// input text in its box), the peak of the runs themselves (Linux's VmHWM,
-// started afresh before the first iteration) and the peak of the whole
-// process (getrusage's ru_maxrss), which the setup of the text sets.
+// input text in its box), the peak of the setup (getrusage's ru_maxrss, read
+// before the runs: once the peak is started afresh, ru_maxrss follows it) and
+// the peak of the runs themselves (Linux's VmHWM, started afresh before the
+// first iteration). An iteration whose output does not begin as the command's
+// output does ends the benchmark with an error, so that a run that silently
+// did nothing does not pass for a fast one.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -20,10 +23,13 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QToolBar>
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "bench/keyword_data.h"
 #include "platform/application.h"
@@ -95,6 +101,7 @@ struct Window {
   platform::TextBox* output = nullptr;
   double inputMegabytes = 0;
   double residentBeforeRuns = 0;
+  double setupPeak = 0;
 };
 
 Window& window() {
@@ -120,33 +127,58 @@ Window& window() {
     platform::processPendingEvents();
     malloc_trim(0);
     made->residentBeforeRuns = processStatusMegabytes("VmRSS");
+    made->setupPeak = peakResidentMegabytes();
     return made;
   }();
   return *shown;
 }
 
-void runCommand(benchmark::State& state, const char* item) {
+std::u16string_view firstLine(std::u16string_view text) {
+  return text.substr(0, text.find(u"\r\n"));
+}
+
+// The top list's first line is its header.
+bool isTopListHeader(std::u16string_view line) { return line == u"Keyword\tOcurrences"; }
+
+// The matrix's first line is a tab, then each of its keywords followed by a
+// tab.
+bool isMatrixHeader(std::u16string_view line) {
+  return line.starts_with(u'\t') &&
+         std::count(line.begin(), line.end(), u'\t') == std::ptrdiff_t{kMatrixSize} + 1;
+}
+
+void runCommand(benchmark::State& state, const char* item,
+                bool (*fitsFirstLine)(std::u16string_view)) {
   Window& shown = window();
   auto* command = shown.form.findChild<QAction*>(QLatin1String(item));
   std::size_t outputLength = 0;
   restartResidentPeak();
   for (auto _ : state) {
+    // The box is emptied first, so that only this iteration's run can fill it.
+    state.PauseTiming();
+    shown.output->setTextUtf16({});
+    platform::processPendingEvents();
+    state.ResumeTiming();
     command->trigger();
     platform::processPendingEvents();
     const std::u16string output = shown.output->textUtf16();
     outputLength = output.size();
     benchmark::DoNotOptimize(output.data());
+    if (!fitsFirstLine(firstLine(output))) {
+      state.SkipWithError("The run left no output of its own in the \"Output\" box");
+      break;
+    }
   }
   state.counters["input_MB"] = shown.inputMegabytes;
   state.counters["output_units"] = static_cast<double>(outputLength);
   state.counters["rss_before_MB"] = shown.residentBeforeRuns;
   state.counters["run_peak_rss_MB"] = processStatusMegabytes("VmHWM");
-  state.counters["process_peak_rss_MB"] = peakResidentMegabytes();
+  state.counters["setup_peak_rss_MB"] = shown.setupPeak;
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kSets));
 }
 
 void BM_TopKeywordListThroughTheWindow(benchmark::State& state) {
-  runCommand(state, "toolStripButton2");
+  runCommand(state, "toolStripButton2", isTopListHeader);
 }
 BENCHMARK(BM_TopKeywordListThroughTheWindow)
     ->Iterations(3)
@@ -154,7 +186,7 @@ BENCHMARK(BM_TopKeywordListThroughTheWindow)
     ->Unit(benchmark::kMillisecond);
 
 void BM_KeywordMatrixOf1000ThroughTheWindow(benchmark::State& state) {
-  runCommand(state, "toolStripButton1");
+  runCommand(state, "toolStripButton1", isMatrixHeader);
 }
 BENCHMARK(BM_KeywordMatrixOf1000ThroughTheWindow)
     ->Iterations(3)
