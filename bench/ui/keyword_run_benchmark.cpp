@@ -104,33 +104,40 @@ struct Window {
   double setupPeak = 0;
 };
 
+// The window lives from the first benchmark that needs it until main ends the
+// benchmarks, and goes before the application object: a widget cannot outlive
+// it, as a static one would.
+std::unique_ptr<Window> shownWindow;
+
 Window& window() {
-  static const std::unique_ptr<Window> shown = [] {
-    auto made = std::make_unique<Window>();
-    // The images are no part of the run, and there is no data folder beside
-    // the benchmark: the load's report of that is let pass.
-    platform::setErrorReporter([](const std::string&) {});
-    made->form.show();
-    platform::processPendingEvents();
-    // From here on a failure must show in the benchmark's output, not in a
-    // message box that no one can close.
-    platform::setErrorReporter(
-        [](const std::string& message) { qFatal("The run failed: %s", message.c_str()); });
-    made->keywordList = made->form.findChild<platform::TextBox*>(QStringLiteral("textBox1"));
-    made->output = made->form.findChild<platform::TextBox*>(QStringLiteral("textBox2"));
-    {
-      const std::u16string text = makeKeywordText(kSets);
-      made->inputMegabytes = static_cast<double>(text.size() * sizeof(char16_t)) / 1e6;
-      made->keywordList->setTextUtf16(text);
-    }
-    made->form.presetMatrixSize(kMatrixSize);
-    platform::processPendingEvents();
-    malloc_trim(0);
-    made->residentBeforeRuns = processStatusMegabytes("VmRSS");
-    made->setupPeak = peakResidentMegabytes();
-    return made;
-  }();
-  return *shown;
+  if (shownWindow == nullptr) {
+    shownWindow = [] {
+      auto made = std::make_unique<Window>();
+      // The images are no part of the run, and there is no data folder beside
+      // the benchmark: the load's report of that is let pass.
+      platform::setErrorReporter([](const std::string&) {});
+      made->form.show();
+      platform::processPendingEvents();
+      // From here on a failure must show in the benchmark's output, not in a
+      // message box that no one can close.
+      platform::setErrorReporter(
+          [](const std::string& message) { qFatal("The run failed: %s", message.c_str()); });
+      made->keywordList = made->form.findChild<platform::TextBox*>(QStringLiteral("textBox1"));
+      made->output = made->form.findChild<platform::TextBox*>(QStringLiteral("textBox2"));
+      {
+        const std::u16string text = makeKeywordText(kSets);
+        made->inputMegabytes = static_cast<double>(text.size() * sizeof(char16_t)) / 1e6;
+        made->keywordList->setTextUtf16(text);
+      }
+      made->form.presetMatrixSize(kMatrixSize);
+      platform::processPendingEvents();
+      malloc_trim(0);
+      made->residentBeforeRuns = processStatusMegabytes("VmRSS");
+      made->setupPeak = peakResidentMegabytes();
+      return made;
+    }();
+  }
+  return *shownWindow;
 }
 
 std::u16string_view firstLine(std::u16string_view text) {
@@ -206,6 +213,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::RunSpecifiedBenchmarks();
+  tallyweave::bench::shownWindow.reset();
   benchmark::Shutdown();
   return 0;
 }
