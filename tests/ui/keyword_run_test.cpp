@@ -174,11 +174,7 @@ class KeywordRunTest : public QObject {
     QCOMPARE(outputBox()->text(), output);
     QCOMPARE(keywordList()->text(), text);
 
-    QStringList statuses;
-    for (const Pass& pass : form_->passes) {
-      statuses << pass.status;
-    }
-    QCOMPARE(statuses, passes);
+    QCOMPARE(statuses(), passes);
     checkPassStates();
     QCOMPARE(passSizes(), QStringList(passes.size(), figures.at(2)));
     checkWindowRestored();
@@ -204,11 +200,7 @@ class KeywordRunTest : public QObject {
     for (const int percent : percentages) {
       expected << progress(percent);
     }
-    QStringList statuses;
-    for (const Pass& pass : form_->passes) {
-      statuses << pass.status;
-    }
-    QCOMPARE(statuses, expected);
+    QCOMPARE(statuses(), expected);
     checkPassStates();
     QCOMPARE(passSizes(), QStringList(expected.size(), QStringLiteral("%1x%1").arg(size)));
     checkBuildGuardOrder(QStringLiteral("%1x%1").arg(size));
@@ -320,15 +312,9 @@ class KeywordRunTest : public QObject {
     };
     pressCtrlB();
 
-    QCOMPARE(recorder_->messages().size(), std::size_t{1});
-    QVERIFY2(recorder_->messages().front().find("exceeds the number of ranked keywords") !=
-                 std::string::npos,
-             recorder_->messages().front().c_str());
-    QCOMPARE(form_->passes.size(), std::size_t{1});
+    checkBuildFailed("exceeds the number of ranked keywords", {"1", "1", "none", "Ready"},
+                     QStringLiteral("Keyword\tOcurrences\r\nsolo\t1\r\n"));
     QCOMPARE(passSizes(), QStringList{"3x3"});
-    QCOMPARE(statusFigures(), (QStringList{"1", "1", "none", "Ready"}));
-    QCOMPARE(outputBox()->text(), QStringLiteral("Keyword\tOcurrences\r\nsolo\t1\r\n"));
-    checkWindowRestored();
     // The window goes on taking commands.
     form_->onPass = nullptr;
     dialogs_->accept(1);
@@ -349,16 +335,11 @@ class KeywordRunTest : public QObject {
     dialogs_->accept(100'000);
     pressCtrlB();
 
-    QCOMPARE(recorder_->messages().size(), std::size_t{1});
-    QVERIFY2(recorder_->messages().front().find("too large for the available memory") !=
-                 std::string::npos,
-             recorder_->messages().front().c_str());
-    QCOMPARE(form_->passes.size(), std::size_t{1});
+    checkBuildFailed("too large for the available memory",
+                     {"100000", "100000", "100000x100000", "Ready"},
+                     QStringLiteral("earlier output"));
     QCOMPARE(passSizes(), QStringList{"100000x100000"});
     checkBuildGuardOrder(QStringLiteral("100000x100000"));
-    QCOMPARE(statusFigures(), (QStringList{"100000", "100000", "100000x100000", "Ready"}));
-    QCOMPARE(outputBox()->text(), QStringLiteral("earlier output"));
-    checkWindowRestored();
   }
 
   // Closing the window while the run handles events lets the run finish;
@@ -449,6 +430,19 @@ class KeywordRunTest : public QObject {
       QCOMPARE(pass.enabled, i == 0);
       QCOMPARE(pass.waitCursor, i != 0);
     }
+  }
+
+  // A build that failed: one error reported, holding the fragment; only the
+  // first pass ran; the status figures and the "Output" box as given; and
+  // the window restored.
+  void checkBuildFailed(const char* fragment, const QStringList& figures, const QString& output) {
+    QCOMPARE(recorder_->messages().size(), std::size_t{1});
+    QVERIFY2(recorder_->messages().front().find(fragment) != std::string::npos,
+             recorder_->messages().front().c_str());
+    QCOMPARE(form_->passes.size(), std::size_t{1});
+    QCOMPARE(statusFigures(), figures);
+    QCOMPARE(outputBox()->text(), output);
+    checkWindowRestored();
   }
 
   // The build guard's order, whether the build ends or fails: the status is
