@@ -5,6 +5,8 @@
 #include <QLatin1String>
 #include <QLocale>
 #include <QObject>
+#include <QTest>
+#include <QWidget>
 #include <QtGlobal>
 #include <string>
 #include <utility>
@@ -22,6 +24,14 @@ T* child(const QObject& parent, const char* name) {
     qFatal("No child named %s", name);
   }
   return found;
+}
+
+// Shows the window and makes it the active one, as a user's click on it
+// does: keys go to the active window. False if it did not become active.
+[[nodiscard]] inline bool showAndActivate(QWidget& window) {
+  window.show();
+  window.activateWindow();
+  return QTest::qWaitForWindowActive(&window);
 }
 
 // Makes a locale the default for as long as it lives and then brings back

@@ -31,8 +31,10 @@ using tallyweave::testing::child;
 using tallyweave::testing::kMatrixOf2;
 using tallyweave::testing::kText;
 using tallyweave::testing::kTopList;
+using tallyweave::testing::pressCtrlB;
 using tallyweave::testing::projectDataFolder;
 using tallyweave::testing::RunForm1;
+using tallyweave::testing::showAndActivate;
 using tallyweave::testing::SizeDialogDriver;
 
 namespace {
@@ -78,7 +80,7 @@ class Form1CommandsTest : public QObject {
     QFETCH(QString, command);
     QFETCH(int, mode);
     RunForm1 form(projectDataFolder());
-    showAndActivate(form);
+    QVERIFY(showAndActivate(form));
     SizeDialogDriver dialogs;
     // The other mode first, so that the command has to change it.
     give(form, mode == 1 ? "toolStripButton2" : "toolStripButton1");
@@ -96,7 +98,7 @@ class Form1CommandsTest : public QObject {
 
   void topListThenTheFirstToolButtonGivesAMatrix() {
     RunForm1 form(projectDataFolder());
-    showAndActivate(form);
+    QVERIFY(showAndActivate(form));
     SizeDialogDriver dialogs;
     dialogs.accept(2);
     child<platform::TextBox>(form, "textBox1")->setText(kText);
@@ -118,7 +120,7 @@ class Form1CommandsTest : public QObject {
 
   void aboutBox() {
     RunForm1 form(projectDataFolder());
-    showAndActivate(form);
+    QVERIFY(showAndActivate(form));
     ShownBox shown;
     bool found = false;
     QTimer watcher;
@@ -213,7 +215,7 @@ class Form1CommandsTest : public QObject {
     }
 
     RunForm1 form(data.path() + QLatin1Char('/'));
-    showAndActivate(form);
+    QVERIFY(showAndActivate(form));
 
     QCOMPARE(form.testAttribute(Qt::WA_SetWindowIcon), icon);
     QCOMPARE(!form.windowIcon().isNull(), icon);
@@ -256,7 +258,7 @@ class Form1CommandsTest : public QObject {
       QSKIP("A data folder lies beside the test");
     }
     RunForm1 form;
-    showAndActivate(form);
+    QVERIFY(showAndActivate(form));
     QCOMPARE(recorder_->messages().size(), std::size_t{1});
     const QString error = QString::fromStdString(recorder_->messages().front());
     QVERIFY2(error.contains(QLatin1Char('"') + icon + QLatin1Char('"')), qPrintable(error));
@@ -264,22 +266,12 @@ class Form1CommandsTest : public QObject {
   }
 
  private:
-  static void showAndActivate(QWidget& form) {
-    form.show();
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-  }
-
   // Gives a command the way a user does: a shortcut, a tool button or a
   // menu entry.
   static void give(RunForm1& form, const QString& command) {
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(showAndActivate(form));
     if (command == QLatin1String("Ctrl+B")) {
-      auto* keywordList = child<platform::TextBox>(form, "textBox1");
-      keywordList->setFocus();
-      QTRY_COMPARE(QApplication::focusWidget(), keywordList);
-      QTest::keyClick(keywordList, Qt::Key_B, Qt::ControlModifier);
+      QVERIFY(pressCtrlB(form));
     } else if (command.startsWith(QLatin1String("toolStripButton"))) {
       auto* item = child<QAction>(form, qPrintable(command));
       QTest::mouseClick(child<QToolBar>(form, "toolStrip1")->widgetForAction(item), Qt::LeftButton);

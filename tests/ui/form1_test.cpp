@@ -31,6 +31,7 @@
 using tallyweave::Form1;
 namespace platform = tallyweave::platform;
 using tallyweave::testing::child;
+using tallyweave::testing::showAndActivate;
 
 namespace {
 
@@ -105,7 +106,7 @@ class Form1Test : public QObject {
     QCOMPARE(form_->objectName(), QStringLiteral("Form1"));
     QCOMPARE(form_->windowTitle(), QStringLiteral("Tallyweave"));
     QCOMPARE(form_->size(), scale.size(1003, 587));
-    showAndActivate();
+    QVERIFY(showAndActivate(*form_));
     QCOMPARE(form_->calls, std::vector<std::string>{"Form1_Load"});
     QCOMPARE(child<platform::TextBox>(*form_, "textBox1")->text(), QString());
     QCOMPARE(child<platform::TextBox>(*form_, "textBox2")->text(), QString());
@@ -121,14 +122,14 @@ class Form1Test : public QObject {
   }
 
   void loadComesOnceBeforeTheFirstShowing() {
-    showAndActivate();
+    QVERIFY(showAndActivate(*form_));
     form_->hide();
     form_->show();
     QCOMPARE(std::count(form_->calls.begin(), form_->calls.end(), "Form1_Load"), 1);
   }
 
   void statusBarReadsItsInitialTextsInOrder() {
-    showAndActivate();
+    QVERIFY(showAndActivate(*form_));
     auto* strip = child<QStatusBar>(*form_, "statusStrip1");
     std::vector<QLabel*> labels;
     for (QLabel* label : strip->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -203,7 +204,7 @@ class Form1Test : public QObject {
   }
 
   void bandsStackFromMenuBarToStatusBar() {
-    showAndActivate();
+    QVERIFY(showAndActivate(*form_));
     const platform::FontScale scale(form_->font());
     const QWidget& window = *form_;
     const QRect menuBar = geometryIn(*child<QMenuBar>(window, "menuStrip1"), window);
@@ -233,7 +234,7 @@ class Form1Test : public QObject {
   }
 
   void resizingKeepsTheLeftPanesShare() {
-    showAndActivate();
+    QVERIFY(showAndActivate(*form_));
     const platform::FontScale scale(form_->font());
     auto* work = child<platform::SplitContainer>(*form_, "splitContainer1");
     QCOMPARE(work->width(), scale.x(1003));
@@ -253,7 +254,7 @@ class Form1Test : public QObject {
   }
 
   void focusStartsInTheKeywordListAndTabCyclesThroughTheStops() {
-    showAndActivate();
+    QVERIFY(showAndActivate(*form_));
     auto* keywordList = child<platform::TextBox>(*form_, "textBox1");
     auto* output = child<platform::TextBox>(*form_, "textBox2");
     QWidget* splitter = child<platform::SplitContainer>(*form_, "splitContainer1")->splitter();
@@ -301,7 +302,7 @@ class Form1Test : public QObject {
   void keysReachTheirHandlers() {
     QFETCH(QList<QKeyCombination>, keys);
     QFETCH(std::vector<std::string>, expected);
-    showAndActivate();
+    QVERIFY(showAndActivate(*form_));
     auto* keywordList = child<platform::TextBox>(*form_, "textBox1");
     QTRY_COMPARE(QApplication::focusWidget(), keywordList);
     form_->calls.clear();
@@ -322,7 +323,7 @@ class Form1Test : public QObject {
   }
 
   void toolButtonClicksReachTheirOwnHandlers() {
-    showAndActivate();
+    QVERIFY(showAndActivate(*form_));
     auto* toolBar = child<QToolBar>(*form_, "toolStrip1");
     form_->calls.clear();
     QTest::mouseClick(toolBar->widgetForAction(child<QAction>(*form_, "toolStripButton1")),
@@ -337,7 +338,7 @@ class Form1Test : public QObject {
   }
 
   void pointerChoosesAMenuEntry() {
-    showAndActivate();
+    QVERIFY(showAndActivate(*form_));
     form_->calls.clear();
     auto* tools = child<QMenu>(*form_, "toolsToolStripMenuItem");
     auto* menuBar = child<QMenuBar>(*form_, "menuStrip1");
@@ -351,7 +352,7 @@ class Form1Test : public QObject {
   }
 
   void anExceptionInAHandlerReachesTheReporterAndTheWindowGoesOn() {
-    showAndActivate();
+    QVERIFY(showAndActivate(*form_));
     form_->throwingHandler = "toolStripButton2_Click";
     QWidget* button = child<QToolBar>(*form_, "toolStrip1")
                           ->widgetForAction(child<QAction>(*form_, "toolStripButton2"));
@@ -373,7 +374,7 @@ class Form1Test : public QObject {
 
   void bothBoxesKeepTheCodeUnits() {
     QFETCH(QString, text);
-    showAndActivate();
+    QVERIFY(showAndActivate(*form_));
     auto* keywordList = child<platform::TextBox>(*form_, "textBox1");
     auto* output = child<platform::TextBox>(*form_, "textBox2");
     QApplication::clipboard()->setText(text);
@@ -391,7 +392,7 @@ class Form1Test : public QObject {
   }
 
   void aLongerStatusTakesWidthFromTheStretchingLabelOnly() {
-    showAndActivate();
+    QVERIFY(showAndActivate(*form_));
     auto* status = child<QLabel>(*form_, "toolStripStatusLabel10");
     auto* spring = child<QLabel>(*form_, "toolStripStatusLabel12");
     const std::vector<QLabel*> right{child<QLabel>(*form_, "toolStripStatusLabel8"),
@@ -445,12 +446,6 @@ class Form1Test : public QObject {
   }
 
  private:
-  void showAndActivate() {
-    form_->show();
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-  }
-
   std::unique_ptr<RecordingForm1> form_;
   std::optional<tallyweave::testing::ErrorRecorder> recorder_;
 };

@@ -193,6 +193,23 @@ class SizeDialogDriver : public QObject {
   QList<QPointer<QWidget>> answered_;
 };
 
+// Presses Ctrl+B in the "Keyword List" box, as a user does. The key goes to
+// the active window, and the offscreen platform gives none back the
+// activation once a dialog has closed, so the window is activated first.
+// False if the window or the box could not take the key.
+[[nodiscard]] inline bool pressCtrlB(QWidget& form) {
+  if (!showAndActivate(form)) {
+    return false;
+  }
+  auto* keywordList = child<platform::TextBox>(form, "textBox1");
+  keywordList->setFocus();
+  if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == keywordList; })) {
+    return false;
+  }
+  QTest::keyClick(keywordList, Qt::Key_B, Qt::ControlModifier);
+  return true;
+}
+
 // A click on a tool button, posted rather than sent, so that it waits among
 // the pending events until the next pass of the event loop handles it, as a
 // click does that the user gives while the program is busy.

@@ -32,7 +32,9 @@ using tallyweave::testing::kText;
 using tallyweave::testing::kTopList;
 using tallyweave::testing::Pass;
 using tallyweave::testing::postClick;
+using tallyweave::testing::pressCtrlB;
 using tallyweave::testing::RunForm1;
+using tallyweave::testing::showAndActivate;
 using tallyweave::testing::SizeDialogDriver;
 using tallyweave::testing::toQString;
 using tallyweave::testing::toStringList;
@@ -66,9 +68,7 @@ class KeywordRunTest : public QObject {
     recorder_.emplace();
     form_ = std::make_unique<RunForm1>(tallyweave::testing::projectDataFolder());
     dialogs_ = std::make_unique<SizeDialogDriver>();
-    form_->show();
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QVERIFY(showAndActivate(*form_));
     QCOMPARE(recorder_->messages(), std::vector<std::string>{});
   }
 
@@ -155,7 +155,7 @@ class KeywordRunTest : public QObject {
       dialogs_->cancel();
     }
     if (command == QLatin1String("matrix")) {
-      pressCtrlB();
+      QVERIFY(pressCtrlB(*form_));
     } else {
       clickTopList();
     }
@@ -193,7 +193,7 @@ class KeywordRunTest : public QObject {
     QFETCH(QList<int>, percentages);
     keywordList()->setText(QStringLiteral("a,b,c,d,e,f,g,h\nh,g,f\nh"));
     dialogs_->accept(size);
-    pressCtrlB();
+    QVERIFY(pressCtrlB(*form_));
 
     QCOMPARE(recorder_->messages(), std::vector<std::string>{});
     QStringList expected{kBuilding};
@@ -224,7 +224,7 @@ class KeywordRunTest : public QObject {
         sizeFigureDuringTheBuild = statusFigures().at(2);
       }
     };
-    pressCtrlB();
+    QVERIFY(pressCtrlB(*form_));
 
     QCOMPARE(recorder_->messages(), std::vector<std::string>{});
     QCOMPARE(dialogs_->opened(), 1);
@@ -256,7 +256,7 @@ class KeywordRunTest : public QObject {
         QTest::keyClick(keywordList(), Qt::Key_Q);
       }
     };
-    pressCtrlB();
+    QVERIFY(pressCtrlB(*form_));
 
     QCOMPARE(recorder_->messages(), std::vector<std::string>{});
     QCOMPARE(dialogs_->opened(), 1);
@@ -281,7 +281,7 @@ class KeywordRunTest : public QObject {
         postClick(*toolBar(), *child<QAction>(*form_, "toolStripButton1"));
       }
     };
-    pressCtrlB();
+    QVERIFY(pressCtrlB(*form_));
 
     QCOMPARE(recorder_->messages(), std::vector<std::string>{});
     QCOMPARE(dialogs_->opened(), 2);
@@ -310,7 +310,7 @@ class KeywordRunTest : public QObject {
         postClick(*toolBar(), *child<QAction>(*form_, "toolStripButton2"));
       }
     };
-    pressCtrlB();
+    QVERIFY(pressCtrlB(*form_));
 
     checkBuildFailed("exceeds the number of ranked keywords", {"1", "1", "none", "Ready"},
                      QStringLiteral("Keyword\tOcurrences\r\nsolo\t1\r\n"));
@@ -318,7 +318,7 @@ class KeywordRunTest : public QObject {
     // The window goes on taking commands.
     form_->onPass = nullptr;
     dialogs_->accept(1);
-    pressCtrlB();
+    QVERIFY(pressCtrlB(*form_));
     QCOMPARE(outputBox()->text(), QStringLiteral("\tsolo\t\r\nsolo\t1\t\r\n"));
     QCOMPARE(recorder_->messages().size(), std::size_t{1});
   }
@@ -333,7 +333,7 @@ class KeywordRunTest : public QObject {
     keywordList()->setText(text);
     outputBox()->setText(QStringLiteral("earlier output"));
     dialogs_->accept(100'000);
-    pressCtrlB();
+    QVERIFY(pressCtrlB(*form_));
 
     checkBuildFailed("too large for the available memory",
                      {"100000", "100000", "100000x100000", "Ready"},
@@ -378,7 +378,7 @@ class KeywordRunTest : public QObject {
       const auto closeTheWindow = qScopeGuard([&] { form_->close(); });
       QVERIFY(QTest::qWaitForWindowActive(form_.get()));
       keywordList()->setText(kText);
-      pressCtrlB();
+      QVERIFY(pressCtrlB(*form_));
       visibleAfterTheRun = form_->isVisible();
     });
     QCOMPARE(platform::runMessageLoop(*form_), 0);
@@ -405,16 +405,6 @@ class KeywordRunTest : public QObject {
             child<QLabel>(*form_, "toolStripStatusLabel2")->text(),
             child<QLabel>(*form_, "toolStripStatusLabel5")->text(),
             child<QLabel>(*form_, "toolStripStatusLabel10")->text()};
-  }
-
-  // The key goes to the active window, as a user's key does; the offscreen
-  // platform gives none back the activation once a dialog has closed.
-  void pressCtrlB() {
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    keywordList()->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), keywordList());
-    QTest::keyClick(keywordList(), Qt::Key_B, Qt::ControlModifier);
   }
 
   void clickTopList() {
