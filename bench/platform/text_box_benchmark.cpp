@@ -2,10 +2,10 @@
 // of up to a million lines (about 60 MB) and writes outputs of that order.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QString>
 #include <string>
 
+#include "bench/qt_benchmark_main.h"
 #include "platform/text_box.h"
 
 namespace {
@@ -77,14 +77,6 @@ BENCHMARK(BM_TextLength)->Arg(1'000'000);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The text box needs a QApplication; the offscreen platform needs no display.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  // The text box needs a QApplication.
+  return tallyweave::bench::runQtBenchmarks(argc, argv);
 }

@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "bench/keyword_data.h"
+#include "bench/qt_benchmark_main.h"
 #include "platform/application.h"
 #include "platform/handler_guard.h"
 #include "platform/text_box.h"
@@ -204,16 +205,8 @@ BENCHMARK(BM_KeywordMatrixOf1000ThroughTheWindow)
 }  // namespace tallyweave::bench
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
   tallyweave::bench::SizeDialogAccepter accepter;
-  application.installEventFilter(&accepter);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  tallyweave::bench::shownWindow.reset();
-  benchmark::Shutdown();
-  return 0;
+  return tallyweave::bench::runQtBenchmarks(
+      argc, argv, [&](QApplication& application) { application.installEventFilter(&accepter); },
+      [] { tallyweave::bench::shownWindow.reset(); });
 }
