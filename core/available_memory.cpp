@@ -162,7 +162,18 @@ std::uint64_t controlGroupAvailableBytes(std::string_view membership,
   return least;
 }
 
+namespace {
+std::optional<std::uint64_t> testFigure;
+}  // namespace
+
+void setAvailableMemoryForTesting(std::optional<std::uint64_t> bytes) noexcept {
+  testFigure = bytes;
+}
+
 std::uint64_t availableMemoryBytes() {
+  if (testFigure) {
+    return *testFigure;
+  }
   std::ifstream file("/proc/self/cgroup");
   const std::string membership{std::istreambuf_iterator<char>(file), {}};
   return std::min(systemAvailable(), controlGroupAvailableBytes(membership, "/sys/fs/cgroup"));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace tallyweave {
@@ -14,6 +15,11 @@ namespace tallyweave {
 // allow; when neither can be read it is the maximum, so that nothing is
 // refused on a guess.
 std::uint64_t availableMemoryBytes();
+
+// Makes availableMemoryBytes return `bytes` instead of the machine's figure,
+// so that tests and the fuzz target can run every stage against a known
+// amount; nullopt puts the machine's figure back.
+void setAvailableMemoryForTesting(std::optional<std::uint64_t> bytes) noexcept;
 
 // What the control groups still allow: `membership` is the text of
 // /proc/self/cgroup, `mountPoint` the folder where the control group file
