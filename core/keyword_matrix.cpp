@@ -287,6 +287,13 @@ KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string>
   return matrix;
 }
 
+KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                                 const KeywordSetList& keywordSets,
+                                 const std::function<void(std::int32_t)>& progress,
+                                 MemoryBudget& budget) {
+  return buildKeywordMatrix(n, rankedKeywords, keywordSets, progress, budget.left());
+}
+
 std::int32_t matrixProgressPercent(std::int32_t k, std::int32_t n) {
   if (n < 1) {
     throw std::invalid_argument("The number of matrix rows must be at least 1.");
@@ -344,6 +351,15 @@ std::u16string formatKeywordMatrix(std::int32_t n, std::span<const std::u16strin
     put(u"\r\n");
   }
   return text;
+}
+
+}  // namespace tallyweave
+
+namespace tallyweave {
+
+std::u16string formatKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                                   const KeywordMatrix& matrix, MemoryBudget& budget) {
+  return formatKeywordMatrix(n, rankedKeywords, matrix, budget.left());
 }
 
 }  // namespace tallyweave

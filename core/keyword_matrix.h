@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/keyword_store.h"
+#include "core/memory_budget.h"
 
 namespace tallyweave {
 
@@ -46,6 +47,12 @@ KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string>
                                  const std::function<void(std::int32_t)>& progress,
                                  std::uint64_t availableBytes);
 
+// The same, checked against the budget of a run.
+KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                                 const KeywordSetList& keywordSets,
+                                 const std::function<void(std::int32_t)>& progress,
+                                 MemoryBudget& budget);
+
 // What a build of size n needs before it may start, in bytes: the table of
 // counts and the least that its text can take, counted once for every copy of
 // the text that exists while it is shown. Saturates instead of overflowing.
@@ -66,5 +73,9 @@ std::u16string formatKeywordMatrix(std::int32_t n, std::span<const std::u16strin
 // The same, checked against a given amount of available memory in bytes.
 std::u16string formatKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
                                    const KeywordMatrix& matrix, std::uint64_t availableBytes);
+
+// The same, checked against the budget of a run.
+std::u16string formatKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                                   const KeywordMatrix& matrix, MemoryBudget& budget);
 
 }  // namespace tallyweave

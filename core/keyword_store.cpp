@@ -188,7 +188,8 @@ ParseCounts parseSharedText(KeywordStore& store, const SharedText& shared,
 
 }  // namespace
 
-ParseCounts parseKeywordSets(KeywordStore& store, std::u16string_view text) {
+ParseCounts parseKeywordSets(KeywordStore& store, std::u16string_view text,
+                             MemoryBudget* /*budget*/) {
   startParse(store, text.size());
   // The store's own copy of the text is made chunk by chunk, and each chunk's
   // separators are counted while it is still in the cache.
@@ -204,7 +205,7 @@ ParseCounts parseKeywordSets(KeywordStore& store, std::u16string_view text) {
   return parseSharedText(store, std::move(owned), separators);
 }
 
-ParseCounts parseKeywordSets(KeywordStore& store, std::u16string&& text) {
+ParseCounts parseKeywordSets(KeywordStore& store, std::u16string&& text, MemoryBudget* /*budget*/) {
   startParse(store, text.size());
   SeparatorCounts separators;
   separators.add(text);

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/memory_budget.h"
+
 namespace tallyweave {
 
 // A read-only random-access iterator over one of the store's lists. The lists
@@ -264,12 +266,17 @@ std::u16string_view trimKeyword(std::u16string_view piece) noexcept;
 // trimmed), and lists the distinct keywords in order of first appearance.
 // Empties keywordCounts; leaves rankedKeywords and matrixSize alone. Throws
 // std::length_error for a text longer than kMaxParsedTextLength.
-ParseCounts parseKeywordSets(KeywordStore& store, std::u16string_view text);
+// Every large allocation is checked against `budget` first (a budget of the
+// machine's available memory when it is null), and refused with
+// MemoryRefused before it is made.
+ParseCounts parseKeywordSets(KeywordStore& store, std::u16string_view text,
+                             MemoryBudget* budget = nullptr);
 
 // The same for a text that the caller hands over: the store keeps this very
 // string rather than a copy of it, which spares a second copy of a large
 // paste. Lvalues go to the overload above and are copied.
-ParseCounts parseKeywordSets(KeywordStore& store, std::u16string&& text);
+ParseCounts parseKeywordSets(KeywordStore& store, std::u16string&& text,
+                             MemoryBudget* budget = nullptr);
 
 // A string literal converts to both of the above; it is parsed as a view.
 inline ParseCounts parseKeywordSets(KeywordStore& store, const char16_t* text) {

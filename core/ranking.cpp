@@ -138,7 +138,7 @@ class RankingSort {
 
 }  // namespace
 
-void countOccurrences(KeywordStore& store) {
+void countOccurrences(KeywordStore& store, MemoryBudget* /*budget*/) {
   // Parsing has already mapped every keyword to its unique id, so counting is
   // one pass over the ids. The ids index the unique list of their own parse;
   // the store's lists are open to assignment, so one list of another parse
@@ -153,7 +153,7 @@ void countOccurrences(KeywordStore& store) {
   store.keywordCounts = std::move(counts);
 }
 
-std::vector<std::int32_t> rankKeywords(KeywordStore& store) {
+std::vector<std::int32_t> rankKeywords(KeywordStore& store, MemoryBudget* /*budget*/) {
   const std::size_t size = store.uniqueKeywords.size();
   if (store.keywordCounts.size() != size) {
     // Ranking stale or missing counts would silently drop or misplace

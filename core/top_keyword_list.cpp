@@ -8,7 +8,8 @@
 namespace tallyweave {
 
 std::u16string formatTopKeywordList(std::span<const std::u16string> rankedKeywords,
-                                    std::span<const std::int32_t> rankedCounts) {
+                                    std::span<const std::int32_t> rankedCounts,
+                                    MemoryBudget* /*budget*/) {
   constexpr std::u16string_view kHeader = u"Keyword\tOcurrences\r\n";
   if (rankedKeywords.size() != rankedCounts.size()) {
     throw std::invalid_argument("Every ranked keyword needs exactly one count.");
