@@ -302,12 +302,14 @@ class Form2Test : public QObject {
   }
 
   // Creating the dialog touches nothing of the store; only showing it does.
+  // The stored size is one that the spin box's starting value (0) cannot
+  // leave behind, so a write during creation shows.
   void creationLeavesTheStoreAlone() {
     KeywordStore store;
     fillStore(store, QStringLiteral("a,b"));
-    store.matrixSize = 0;
+    store.matrixSize = 7;
     Form2 dialog(store);
-    QCOMPARE(store.matrixSize, 0);
+    QCOMPARE(store.matrixSize, 7);
     QCOMPARE(spinBox(dialog)->Value(), Decimal(0));
     QCOMPARE(spinBox(dialog)->Maximum(), Decimal(999'999'999'999));
   }
