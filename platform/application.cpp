@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QWidget>
 #include <cstdio>
@@ -33,12 +34,7 @@ int runMessageLoop(QWidget& mainWindow) {
 }
 
 void processPendingEvents() {
-  struct PassScope {
-    PassScope() { ++pendingEventPasses; }
-    ~PassScope() { --pendingEventPasses; }
-    PassScope(const PassScope&) = delete;
-    PassScope& operator=(const PassScope&) = delete;
-  } scope;
+  const QScopedValueRollback<int> countedPass(pendingEventPasses, pendingEventPasses + 1);
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

@@ -13,9 +13,6 @@ namespace tallyweave::platform {
 // colour (alpha included) then turns transparent when the image is set. Items
 // without one, such as menu entries, show their images unchanged.
 
-// Magenta, the transparent colour of the tool bar's buttons.
-inline const QColor kMagenta = QColor(255, 0, 255);
-
 // Returns the image with every pixel of exactly `colour` made fully
 // transparent; all other pixels are left as they are.
 QImage withTransparentColor(const QImage& image, const QColor& colour);

@@ -5,30 +5,21 @@
 
 namespace tallyweave::platform {
 
-// A shortcut is a key code (0x42 for B, 0x73 for F4) with modifier flags
-// added to it (0x20000 for Ctrl, 0x40000 for Alt), so that Alt+F4 is 0x40073
-// and Ctrl+B is 0x20042. The windows state their shortcuts in that form, and
-// they are turned into Qt key sequences in one place, toKeySequence, so that
-// no other code has to know Qt's key numbering.
+// A shortcut as the windows state it: a key code with modifier flags added to
+// it (the Alt flag 0x40000 with F4, 0x73, makes Alt+F4 0x40073; the Control
+// flag 0x20000 with B, 0x42, makes Ctrl+B 0x20042).
 using ShortcutKeys = std::uint32_t;
 
 namespace keys {
 
-inline constexpr ShortcutKeys kShift = 0x10000;
-inline constexpr ShortcutKeys kControl = 0x20000;
-inline constexpr ShortcutKeys kAlt = 0x40000;
-
-inline constexpr ShortcutKeys kB = 0x42;
-inline constexpr ShortcutKeys kF4 = 0x73;
+inline constexpr ShortcutKeys kAltF4 = 0x40073;
+inline constexpr ShortcutKeys kControlB = 0x20042;
 
 }  // namespace keys
 
-// Converts a key code with modifier flags into the equivalent Qt key sequence.
-// Key codes: letters 0x41-0x5A, digits 0x30-0x39, F1-F24 0x70-0x87, and the
-// editing and movement keys (Backspace, Tab, Enter, Escape, Space, Page Up,
-// Page Down, End, Home, the arrows, Insert, Delete). A key code or flag outside
-// these has no counterpart and throws std::invalid_argument, so that a mistyped
-// constant shows at once instead of leaving a command without its shortcut.
+// The Qt key sequence of one of the program's two shortcuts. Any other code
+// throws std::invalid_argument, so that a mistyped constant shows at once
+// instead of leaving a command without its shortcut.
 QKeySequence toKeySequence(ShortcutKeys shortcut);
 
 }  // namespace tallyweave::platform

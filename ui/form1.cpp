@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
@@ -24,7 +25,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 #include "core/keyword_matrix.h"
 #include "core/ranking.h"
@@ -60,21 +60,6 @@ void configureTextBox(platform::TextBox& box, const QString& name, const QString
   // box's caption names the box instead.
   box.setAccessibleName(accessibleName);
 }
-
-// Runs a clean-up when its scope ends, whether the scope completes or is left
-// by an exception. A clean-up that throws while the stack unwinds would end
-// the program, so what it throws is reported instead.
-template <typename CleanUp>
-class ScopeExit {
- public:
-  explicit ScopeExit(CleanUp cleanUp) : cleanUp_(std::move(cleanUp)) {}
-  ~ScopeExit() { platform::guardHandler(cleanUp_); }
-  ScopeExit(const ScopeExit&) = delete;
-  ScopeExit& operator=(const ScopeExit&) = delete;
-
- private:
-  CleanUp cleanUp_;
-};
 
 // Plain decimal digits, the same in every locale: QString::number does not
 // follow the locale, as QLocale::toString would.
@@ -128,8 +113,6 @@ QIcon loadIcon(const QString& path) {
 }  // namespace
 
 Form1::Form1(QWidget* parent) : QMainWindow(parent) { InitializeComponent(); }
-
-Form1::~Form1() = default;
 
 void Form1::InitializeComponent() {
   // Every control is made with the window as its parent, so that the window
@@ -209,8 +192,7 @@ void Form1::InitializeComponent() {
   fileToolStripMenuItem->addAction(exitToolStripMenuItem);
 
   exitToolStripMenuItem->setObjectName(QStringLiteral("exitToolStripMenuItem"));
-  exitToolStripMenuItem->setShortcut(
-      platform::toKeySequence(platform::keys::kAlt | platform::keys::kF4));
+  exitToolStripMenuItem->setShortcut(platform::toKeySequence(platform::keys::kAltF4));
   exitToolStripMenuItem->setText(tr("&Exit"));
   connectClick(exitToolStripMenuItem, &Form1::exitToolStripMenuItem_Click);
 
@@ -221,8 +203,7 @@ void Form1::InitializeComponent() {
   toolsToolStripMenuItem->addAction(createTopKeywordListToolStripMenuItem);
 
   startToolStripMenuItem->setObjectName(QStringLiteral("startToolStripMenuItem"));
-  startToolStripMenuItem->setShortcut(
-      platform::toKeySequence(platform::keys::kControl | platform::keys::kB));
+  startToolStripMenuItem->setShortcut(platform::toKeySequence(platform::keys::kControlB));
   startToolStripMenuItem->setText(tr("&Create Keyword Frequency Matrix"));
   connectClick(startToolStripMenuItem, &Form1::startToolStripMenuItem_Click);
 
@@ -287,7 +268,7 @@ void Form1::InitializeComponent() {
   // An icon text of its own keeps the ampersand as the button's access key;
   // the one Qt derives from the text drops it.
   toolStripButton1->setIconText(toolStripButton1->text());
-  platform::setImageTransparentColor(*toolStripButton1, platform::kMagenta);
+  platform::setImageTransparentColor(*toolStripButton1, Qt::magenta);
   connectClick(toolStripButton1, &Form1::toolStripButton1_Click);
   toolStrip1->addAction(toolStripButton1);
 
@@ -297,7 +278,7 @@ void Form1::InitializeComponent() {
 
   toolStripButton2->setObjectName(QStringLiteral("toolStripButton2"));
   toolStripButton2->setText(tr("Create Top Keyword List"));
-  platform::setImageTransparentColor(*toolStripButton2, platform::kMagenta);
+  platform::setImageTransparentColor(*toolStripButton2, Qt::magenta);
   connectClick(toolStripButton2, &Form1::toolStripButton2_Click);
   toolStrip1->addAction(toolStripButton2);
 
@@ -474,13 +455,18 @@ void Form1::calcularMatriz() {
   const QPointer<QWidget> focused = focusWidget();
   setEnabled(false);
   platform::showWaitCursor();
-  const ScopeExit restore([this, focused] {
-    toolStripStatusLabel10->setText(tr("Ready"));
-    setEnabled(true);
-    platform::hideWaitCursor();
-    if (focused != nullptr && focused->isEnabled()) {
-      focused->setFocus(Qt::OtherFocusReason);
-    }
+  // The guard runs while an exception may be unwinding the stack, where a
+  // second exception would end the program, so what the restoring throws is
+  // reported instead.
+  const auto restore = qScopeGuard([this, focused] {
+    platform::guardHandler([this, focused] {
+      toolStripStatusLabel10->setText(tr("Ready"));
+      setEnabled(true);
+      platform::hideWaitCursor();
+      if (focused != nullptr && focused->isEnabled()) {
+        focused->setFocus(Qt::OtherFocusReason);
+      }
+    });
   });
 
   // The build works on copies of what it reads from the store (the first N

@@ -36,7 +36,6 @@ class Form1 : public QMainWindow {
 
  public:
   explicit Form1(QWidget* parent = nullptr);
-  ~Form1() override;
 
   Q_DISABLE_COPY_MOVE(Form1)
 

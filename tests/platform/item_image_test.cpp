@@ -32,7 +32,7 @@ class ItemImageTest : public QObject {
  private slots:
   void onlyExactlyTheColourTurnsTransparent() {
     const QImage result =
-        platform::withTransparentColor(samplePixels(QImage::Format_ARGB32), platform::kMagenta);
+        platform::withTransparentColor(samplePixels(QImage::Format_ARGB32), Qt::magenta);
     QCOMPARE(qAlpha(result.pixel(0, 0)), 0);
     QCOMPARE(result.pixel(1, 0), qRgba(254, 0, 255, 255));
     QCOMPARE(result.pixel(2, 0), qRgba(255, 0, 255, 128));
@@ -41,7 +41,7 @@ class ItemImageTest : public QObject {
 
   void imagesWithoutAlphaChannelWork() {
     const QImage result =
-        platform::withTransparentColor(samplePixels(QImage::Format_RGB32), platform::kMagenta);
+        platform::withTransparentColor(samplePixels(QImage::Format_RGB32), Qt::magenta);
     QCOMPARE(qAlpha(result.pixel(0, 0)), 0);
     QCOMPARE(result.pixel(3, 0), qRgba(10, 20, 30, 255));
   }
@@ -49,9 +49,9 @@ class ItemImageTest : public QObject {
   void toolButtonsMakeTheirColourTransparentMenusDoNot() {
     QAction toolButton;
     QAction menuEntry;
-    platform::setImageTransparentColor(toolButton, platform::kMagenta);
+    platform::setImageTransparentColor(toolButton, Qt::magenta);
     QCOMPARE(platform::imageTransparentColor(toolButton),
-             std::optional<QColor>(platform::kMagenta));
+             std::optional<QColor>(QColor(Qt::magenta)));
     QCOMPARE(platform::imageTransparentColor(menuEntry), std::nullopt);
 
     const QImage image = samplePixels(QImage::Format_RGB32);

@@ -12,38 +12,32 @@ class ShortcutKeysTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void convertsKeyCodesWithModifiers_data() {
+  void convertsTheTwoShortcuts_data() {
     QTest::addColumn<ShortcutKeys>("shortcut");
     QTest::addColumn<QString>("expected");
     QTest::newRow("Alt+F4 of the exit command") << ShortcutKeys{0x40073} << "Alt+F4";
     QTest::newRow("Ctrl+B of the matrix command") << ShortcutKeys{0x20042} << "Ctrl+B";
-    QTest::newRow("named constants") << (keys::kControl | keys::kB) << "Ctrl+B";
-    QTest::newRow("all three modifiers")
-        << (keys::kControl | keys::kShift | keys::kAlt | 0x5A) << "Ctrl+Alt+Shift+Z";
-    QTest::newRow("digit") << ShortcutKeys{0x20030} << "Ctrl+0";
-    QTest::newRow("F1") << ShortcutKeys{0x70} << "F1";
-    QTest::newRow("F24") << ShortcutKeys{0x87} << "F24";
-    QTest::newRow("Delete") << ShortcutKeys{0x1002E} << "Shift+Del";
-    QTest::newRow("Enter") << ShortcutKeys{0x0D} << "Return";
-    QTest::newRow("arrow") << ShortcutKeys{0x40025} << "Alt+Left";
+    QTest::newRow("the constant for Alt+F4") << keys::kAltF4 << "Alt+F4";
+    QTest::newRow("the constant for Ctrl+B") << keys::kControlB << "Ctrl+B";
   }
 
-  void convertsKeyCodesWithModifiers() {
+  void convertsTheTwoShortcuts() {
     QFETCH(ShortcutKeys, shortcut);
     QFETCH(QString, expected);
     QCOMPARE(toKeySequence(shortcut).toString(QKeySequence::PortableText), expected);
   }
 
-  void rejectsKeysWithoutEquivalent_data() {
+  void rejectsEveryOtherCode_data() {
     QTest::addColumn<ShortcutKeys>("shortcut");
     QTest::newRow("no key") << ShortcutKeys{0};
-    QTest::newRow("modifier alone") << keys::kControl;
-    QTest::newRow("unknown modifier flag") << ShortcutKeys{0x80042};
-    QTest::newRow("key code beyond the table") << ShortcutKeys{0x200BA};
-    QTest::newRow("lower-case letter code") << ShortcutKeys{0x20062};
+    QTest::newRow("F4 without Alt") << ShortcutKeys{0x73};
+    QTest::newRow("B without Control") << ShortcutKeys{0x42};
+    QTest::newRow("Ctrl+C") << ShortcutKeys{0x20043};
+    QTest::newRow("Ctrl+Alt+F4") << ShortcutKeys{0x60073};
+    QTest::newRow("modifier flags swapped") << ShortcutKeys{0x20073};
   }
 
-  void rejectsKeysWithoutEquivalent() {
+  void rejectsEveryOtherCode() {
     QFETCH(ShortcutKeys, shortcut);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, toKeySequence(shortcut));
   }

@@ -193,9 +193,9 @@ class Form1Test : public QObject {
     QCOMPARE(button2->text(), QStringLiteral("Create Top Keyword List"));
     // Magenta turns transparent on the tool bar only.
     QCOMPARE(platform::imageTransparentColor(*toolBar->actions().at(0)),
-             std::optional<QColor>(platform::kMagenta));
+             std::optional<QColor>(QColor(255, 0, 255)));
     QCOMPARE(platform::imageTransparentColor(*toolBar->actions().at(2)),
-             std::optional<QColor>(platform::kMagenta));
+             std::optional<QColor>(QColor(255, 0, 255)));
     QCOMPARE(platform::imageTransparentColor(*child<QAction>(*form_, "startToolStripMenuItem")),
              std::nullopt);
     QCOMPARE(platform::imageTransparentColor(
