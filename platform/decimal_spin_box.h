@@ -37,7 +37,6 @@ class DecimalSpinBox : public QAbstractSpinBox {
 
  public:
   explicit DecimalSpinBox(QWidget* parent = nullptr);
-  ~DecimalSpinBox() override = default;
   Q_DISABLE_COPY_MOVE(DecimalSpinBox)
 
   // Reading commits typed text first, so the caller sees what the user sees.

@@ -23,12 +23,10 @@ class DialogButton : public QPushButton {
 
  public:
   explicit DialogButton(QWidget* parent = nullptr);
-  ~DialogButton() override = default;
   Q_DISABLE_COPY_MOVE(DialogButton)
 
   // With a result other than None, a click closes the dialog that holds the
   // button with that result.
-  DialogResult dialogResult() const { return dialogResult_; }
   void setDialogResult(DialogResult result) { dialogResult_ = result; }
 
  protected:
@@ -55,7 +53,6 @@ class Dialog : public QDialog {
 
  public:
   explicit Dialog(QWidget* parent = nullptr);
-  ~Dialog() override = default;
   Q_DISABLE_COPY_MOVE(Dialog)
 
   DialogResult showDialog();

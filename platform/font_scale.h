@@ -16,10 +16,6 @@ class FontScale {
   static constexpr double kDesignCharHeight = 15.0;
 
   explicit FontScale(const QFont& font);
-  FontScale(double factorX, double factorY) : factorX_(factorX), factorY_(factorY) {}
-
-  double factorX() const { return factorX_; }
-  double factorY() const { return factorY_; }
 
   int x(int designX) const;
   int y(int designY) const;

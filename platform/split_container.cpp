@@ -166,7 +166,12 @@ void SplitContainer::setPanel1MinSize(int size) {
   layoutPanes();
 }
 
-void SplitContainer::setPanel2MinSize(int size) { panel2MinSize_ = std::max(size, 0); }
+void SplitContainer::setPanel2MinSize(int size) {
+  panel2MinSize_ = std::max(size, 0);
+  const int widest = width() - splitterWidth_ - panel2MinSize_;
+  distance_ = std::max(panel1MinSize_, std::min(distance_, widest));
+  layoutPanes();
+}
 
 void SplitContainer::setSplitterIncrement(int increment) {
   splitterIncrement_ = std::max(increment, 1);

@@ -54,10 +54,6 @@ class SplitContainer : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kDefaultPanel1MinSize = 25;
-  static constexpr int kDefaultPanel2MinSize = 25;
-  static constexpr int kDefaultSplitterWidth = 4;
-
   explicit SplitContainer(QWidget* parent = nullptr);
 
   Q_DISABLE_COPY_MOVE(SplitContainer)
@@ -72,11 +68,10 @@ class SplitContainer : public QWidget {
   // later resizes.
   void setSplitterDistance(int distance);
 
-  int splitterWidth() const { return splitterWidth_; }
   void setSplitterWidth(int width);
-  int panel1MinSize() const { return panel1MinSize_; }
+  // The least widths of the two panes. Setting one holds the splitter within
+  // the new bounds at once.
   void setPanel1MinSize(int size);
-  int panel2MinSize() const { return panel2MinSize_; }
   void setPanel2MinSize(int size);
   // How far one press of an arrow key moves the focused splitter.
   int splitterIncrement() const { return splitterIncrement_; }
@@ -97,9 +92,9 @@ class SplitContainer : public QWidget {
   int distance_ = 50;
   int placedDistance_ = 50;
   int placedWidth_ = 0;
-  int splitterWidth_ = kDefaultSplitterWidth;
-  int panel1MinSize_ = kDefaultPanel1MinSize;
-  int panel2MinSize_ = kDefaultPanel2MinSize;
+  int splitterWidth_ = 4;
+  int panel1MinSize_ = 25;
+  int panel2MinSize_ = 25;
   int splitterIncrement_ = 8;
 };
 

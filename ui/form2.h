@@ -18,7 +18,6 @@ class Form2 : public platform::Dialog {
 
  public:
   explicit Form2(KeywordStore& store, QWidget* parent = nullptr);
-  ~Form2() override = default;
   Q_DISABLE_COPY_MOVE(Form2)
 
   // Shows the dialog modally without an owner; OK after "Create Matrix",

@@ -100,6 +100,30 @@ class SplitContainerTest : public QObject {
     comparePanes(900, 2006, 513);
   }
 
+  // A new least width holds the splitter within it at once and lays the
+  // panes out again; the share that later resizes keep is still the one of
+  // the last placing.
+  void aNewMinimumMovesTheSplitterAtOnce_data() {
+    QTest::addColumn<int>("panel1MinSize");
+    QTest::addColumn<int>("panel2MinSize");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("left minimum below the distance") << 100 << 25 << 460;
+    QTest::newRow("left minimum above the distance") << 500 << 25 << 500;
+    QTest::newRow("right minimum leaves room") << 25 << 500 << 460;
+    QTest::newRow("right minimum takes room") << 25 << 600 << 1003 - 4 - 600;
+  }
+
+  void aNewMinimumMovesTheSplitterAtOnce() {
+    QFETCH(int, panel1MinSize);
+    QFETCH(int, panel2MinSize);
+    QFETCH(int, expected);
+    container_->setPanel1MinSize(panel1MinSize);
+    container_->setPanel2MinSize(panel2MinSize);
+    comparePanes(expected, 1003, 513);
+    container_->resize(2006, 513);
+    comparePanes(920, 2006, 513);
+  }
+
   void placingIsHeldWithinTheMinimumWidths() {
     container_->setSplitterDistance(3);
     QCOMPARE(container_->splitterDistance(), 25);
