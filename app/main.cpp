@@ -6,15 +6,10 @@
 #include "ui/form1.h"
 
 int main(int /*argc*/, char* argv[]) {
-  // The thread that runs main is the one UI thread: Qt makes the thread that
-  // creates the application object its GUI thread, and on Windows initialises
-  // that thread's COM apartment for the clipboard and drag and drop itself.
-  // There is no apartment mode to choose.
   tallyweave::platform::ApplicationConfiguration::Initialize();
 
-  // The program looks at no argument, and neither may the toolkit: given the
-  // real command line, QApplication would act on options such as -reverse or
-  // -style. It gets the program's name alone. Both must outlive it.
+  // The program takes no arguments, and Qt would act on some (-reverse,
+  // -style), so it sees the program's name alone; both must outlive it.
   int toolkitArgc = 1;
   char* toolkitArgv[] = {argv[0], nullptr};
   QApplication application(toolkitArgc, toolkitArgv);
@@ -25,14 +20,11 @@ int main(int /*argc*/, char* argv[]) {
     tallyweave::Form1 form;
     tallyweave::platform::runMessageLoop(form);
   } catch (...) {
-    // Every handler catches its own errors; this catches what fails outside
-    // them, while the window is built or in the loop itself. The application
-    // object still exists here, so the reporter can show its message box.
+    // Handlers catch their own errors; this is for a failure while the window
+    // is built, reported while the application object still exists.
     tallyweave::platform::reportCurrentException();
     return 1;
   }
-  // However the loop ended, the window closed normally. Exit code 1 means an
-  // error reported above, or comes from the exit command when no loop runs,
-  // and that path never returns here.
+  // A closed window ends the program normally, whatever code the loop gave.
   return 0;
 }
