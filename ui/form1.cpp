@@ -44,6 +44,7 @@ namespace tallyweave {
 namespace {
 
 constexpr qint64 kTextBoxMaxLength = 999'999'999;
+constexpr qreal kCommandImagePixelRatio = 2.0;
 
 // A group box whose one child fills it, 3 units from its left, right and
 // bottom edges and below its caption.
@@ -259,7 +260,9 @@ void Form1::InitializeComponent() {
   toolStrip1->setFloatable(false);
   toolStrip1->setContextMenuPolicy(Qt::PreventContextMenu);
   toolStrip1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  toolStrip1->setIconSize(scale.size(16, 16));
+  // Qt's sizes are independent of the display's pixels; scaled by the font,
+  // the images would be squeezed or stretched out of their pixel grid.
+  toolStrip1->setIconSize(QSize(16, 16));
   connect(toolStrip1, &QToolBar::actionTriggered, this,
           platform::guarded([this](QAction*) { toolStrip1_ItemClicked(); }));
 
@@ -341,10 +344,13 @@ void Form1::Form1_Load() {
     const QString path = folder + name;
     std::unique_ptr<QFile> stream = openForReading(path);
     QImageReader reader(stream.get());
-    const QImage image = reader.read();
+    QImage image = reader.read();
     if (image.isNull()) {
       throwLoadError(path, reader.errorString());
     }
+    // The images are drawn at twice the size that they take on screen, so
+    // that they stay sharp on a display scaled to 200 %.
+    image.setDevicePixelRatio(kCommandImagePixelRatio);
     platform::setItemImage(item, image);
     stream->setParent(this);
     stream.release();

@@ -5,23 +5,30 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QObject>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "keyword_run_support.h"
+#include "platform/font_scale.h"
 #include "platform/handler_guard.h"
 #include "platform/text_box.h"
 #include "tests/support/qt_test_support.h"
@@ -42,6 +49,21 @@ namespace {
 // The four items that show command images, in the order of the load.
 const char* const kImageItems[] = {"startToolStripMenuItem", "toolStripButton1", "toolStripButton2",
                                    "createTopKeywordListToolStripMenuItem"};
+
+// Whether any pixel of the image has the colour, alpha aside.
+bool holds(const QImage& image, const QColor& colour) {
+  const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < pixels.height(); ++y) {
+    for (int x = 0; x < pixels.width(); ++x) {
+      if (qRed(pixels.pixel(x, y)) == colour.red() &&
+          qGreen(pixels.pixel(x, y)) == colour.green() &&
+          qBlue(pixels.pixel(x, y)) == colour.blue()) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
 
 // What a message box showed.
 struct ShownBox {
@@ -64,6 +86,15 @@ class Form1CommandsTest : public QObject {
   void init() { recorder_.emplace(); }
 
   void cleanup() { recorder_.reset(); }
+
+  void runModeIsZeroUntilTheFirstCommand() {
+    RunForm1 form(projectDataFolder());
+    QCOMPARE(form.mode(), 0);
+    QVERIFY(showAndActivate(form));
+    QCOMPARE(form.mode(), 0);
+    give(form, "toolStripButton2");
+    QCOMPARE(form.mode(), 2);
+  }
 
   // Every command stores its mode before its run, even when the run then
   // ends at once on an empty "Keyword List" box and changes nothing else.
@@ -247,6 +278,79 @@ class Form1CommandsTest : public QObject {
     child<platform::TextBox>(form, "textBox1")->setText(kText);
     give(form, "toolStripButton2");
     QCOMPARE(child<platform::TextBox>(form, "textBox2")->text(), kTopList);
+  }
+
+  // The command images are drawn at twice their size on screen: each item
+  // shows its file pixel for pixel at a display scale of 2, and the tool bar
+  // keeps its images at 16 x 16 whatever the font, which would otherwise
+  // squeeze or stretch them.
+  void imagesAreSharpAtEitherScaleWhateverTheFont() {
+    const QFont font = QApplication::font();
+    const auto restoreFont = qScopeGuard([&font] { QApplication::setFont(font); });
+    QFont larger = font;
+    larger.setPointSizeF(font.pointSizeF() * 2);
+    QApplication::setFont(larger);
+    RunForm1 form(projectDataFolder());
+    QVERIFY(platform::FontScale(form.font()).size(16, 16) != QSize(16, 16));
+    QVERIFY(showAndActivate(form));
+
+    QCOMPARE(child<QToolBar>(form, "toolStrip1")->iconSize(), QSize(16, 16));
+    const char* const files[] = {"matrix.png", "matrix.png", "list.png", "list.png"};
+    for (std::size_t i = 0; i < std::size(kImageItems); ++i) {
+      const QIcon icon = child<QAction>(form, kImageItems[i])->icon();
+      QImage file = QImage(projectDataFolder() + QLatin1String(files[i]))
+                        .convertToFormat(QImage::Format_ARGB32);
+      QCOMPARE(file.size(), QSize(32, 32));
+      file.setDevicePixelRatio(2.0);
+      const QPixmap atTwice = icon.pixmap(QSize(16, 16), 2.0);
+      QCOMPARE(atTwice.deviceIndependentSize(), QSizeF(16, 16));
+      QCOMPARE(atTwice.toImage().convertToFormat(QImage::Format_ARGB32), file);
+      QCOMPARE(icon.pixmap(QSize(16, 16), 1.0).size(), QSize(16, 16));
+    }
+    QCOMPARE(recorder_->messages(), std::vector<std::string>{});
+  }
+
+  // A magenta pixel in a command image turns transparent on the tool button
+  // and shows as magenta in the menu entry of the same file.
+  void magentaIsTransparentOnTheToolBarOnly() {
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    for (const char* name : {"appimage.ico", "list.png"}) {
+      QVERIFY(QFile::copy(projectDataFolder() + QLatin1String(name),
+                          data.filePath(QLatin1String(name))));
+    }
+    // The left half magenta, the right half a green that nothing else in the
+    // window has, so that the image is known to be on screen.
+    const QColor magenta(255, 0, 255);
+    const QColor green(0, 200, 0);
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(green);
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        image.setPixelColor(x, y, magenta);
+      }
+    }
+    QVERIFY(image.save(data.filePath(QStringLiteral("matrix.png")), "PNG"));
+
+    RunForm1 form(data.path() + QLatin1Char('/'));
+    QVERIFY(showAndActivate(form));
+    QCOMPARE(recorder_->messages(), std::vector<std::string>{});
+
+    auto* toolBar = child<QToolBar>(form, "toolStrip1");
+    const QImage button =
+        toolBar->widgetForAction(child<QAction>(form, "toolStripButton1"))->grab().toImage();
+    QVERIFY(holds(button, green));
+    QVERIFY(!holds(button, magenta));
+
+    auto* tools = child<QMenu>(form, "toolsToolStripMenuItem");
+    auto* menuBar = child<QMenuBar>(form, "menuStrip1");
+    QTest::mouseClick(menuBar, Qt::LeftButton, {},
+                      menuBar->actionGeometry(tools->menuAction()).center());
+    QTRY_VERIFY(tools->isVisible());
+    const QImage menu = tools->grab().toImage();
+    tools->close();
+    QVERIFY(holds(menu, green));
+    QVERIFY(holds(menu, magenta));
   }
 
   // The program loads from the folder "data" beside its executable, joined
