@@ -91,11 +91,26 @@ inline bool waitCursorShown() {
 // pass handles anything), and a data folder of the test's choosing.
 class RunForm1 : public Form1 {
  public:
-  explicit RunForm1(QString dataFolder = QString()) : dataFolder_(std::move(dataFolder)) {}
+  explicit RunForm1(QString dataFolder = QString()) : dataFolder_(std::move(dataFolder)) {
+    // The wait cursor is looked for at every event that Qt delivers to any
+    // object and at every change of either text box, so that one shown even
+    // briefly while a run holds the thread is seen.
+    QApplication::instance()->installEventFilter(this);
+    for (const char* name : {"textBox1", "textBox2"}) {
+      QObject::connect(child<platform::TextBox>(*this, name), &QsciScintilla::textChanged, this,
+                       [this] { noteWaitCursor(); });
+    }
+  }
+
+  ~RunForm1() override { QApplication::instance()->removeEventFilter(this); }
+
+  Q_DISABLE_COPY_MOVE(RunForm1)
 
   std::vector<Pass> passes;
   // The window as it stood when it was disabled or enabled, in order.
   std::vector<Pass> enabledChanges;
+  // Whether the wait cursor was shown at any moment looked at.
+  bool waitCursorSeen = false;
   // Called with the number of the pass (0 for the first) before it runs.
   std::function<void(std::size_t)> onPass;
 
@@ -107,6 +122,7 @@ class RunForm1 : public Form1 {
   void processPendingEvents() override {
     const std::size_t number = passes.size();
     passes.push_back(now());
+    noteWaitCursor();
     if (onPass) {
       onPass(number);
     }
@@ -120,6 +136,7 @@ class RunForm1 : public Form1 {
       if (event->type() == QEvent::EnabledChange) {
         enabledChanges.push_back(now());
       }
+      noteWaitCursor();
       Form1::changeEvent(event);
     });
   }
@@ -128,7 +145,14 @@ class RunForm1 : public Form1 {
     return dataFolder_.isEmpty() ? Form1::dataFolderPath() : dataFolder_;
   }
 
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    noteWaitCursor();
+    return Form1::eventFilter(watched, event);
+  }
+
  private:
+  void noteWaitCursor() { waitCursorSeen = waitCursorSeen || waitCursorShown(); }
+
   Pass now() const {
     return {child<QLabel>(*this, "toolStripStatusLabel10")->text(), isEnabled(), waitCursorShown(),
             child<QLabel>(*this, "toolStripStatusLabel5")->text()};

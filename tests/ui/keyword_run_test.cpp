@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,7 +57,60 @@ QList<int> toList(const std::vector<std::int32_t>& values) {
   return QList<int>(values.begin(), values.end());
 }
 
+// A run command as the user gives it; false if the window could not take it.
+using Command = std::function<bool(RunForm1&)>;
+
+bool giveMatrixCommand(RunForm1& form) { return pressCtrlB(form); }
+
+bool giveTopListCommand(RunForm1& form) {
+  QTest::mouseClick(child<QToolBar>(form, "toolStrip1")
+                        ->widgetForAction(child<QAction>(form, "toolStripButton2")),
+                    Qt::LeftButton);
+  return true;
+}
+
+// One way through the run: the command and the text it runs on, how the size
+// dialog is answered (a size typed and "Create Matrix", or "Cancel" when
+// there is none), and what the run leaves behind.
+struct WayThroughTheRun {
+  Command command;
+  QString text;
+  std::optional<int> acceptedSize = 2;
+  int dialogs = 0;
+  QStringList sets;
+  QStringList unique;
+  QList<int> keywordCounts;
+  QStringList ranked;
+  QList<int> rankedCounts;
+  // The number of keyword sets, of unique keywords, the matrix size and the
+  // status text.
+  QStringList figures;
+  QString output;
+  // The status text in each pass of pending events.
+  QStringList passes{};
+  // Whether the window was disabled with the wait cursor.
+  bool busy = false;
+};
+
+// Asks the window to close while the run handles events: the request waits
+// among the pending events until a pass handles it.
+using CloseRequest = std::function<void(RunForm1&)>;
+
+// The window system's close request, as the close box sends it.
+void requestCloseByCloseBox(RunForm1& form) {
+  QMetaObject::invokeMethod(
+      &form, [&form] { form.windowHandle()->close(); }, Qt::QueuedConnection);
+}
+
+void requestCloseByExitCommand(RunForm1& form) {
+  QMetaObject::invokeMethod(child<QAction>(form, "exitToolStripMenuItem"), "trigger",
+                            Qt::QueuedConnection);
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(WayThroughTheRun)
+Q_DECLARE_METATYPE(CloseRequest)
 
 class KeywordRunTest : public QObject {
   Q_OBJECT
@@ -79,104 +133,127 @@ class KeywordRunTest : public QObject {
   }
 
   void waysThroughTheRun_data() {
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("accept");
-    QTest::addColumn<int>("size");
-    QTest::addColumn<int>("dialogs");
-    QTest::addColumn<QStringList>("sets");
-    QTest::addColumn<QStringList>("unique");
-    QTest::addColumn<QList<int>>("keywordCounts");
-    QTest::addColumn<QStringList>("ranked");
-    QTest::addColumn<QList<int>>("rankedCounts");
-    QTest::addColumn<QStringList>("figures");
-    QTest::addColumn<QString>("output");
-    QTest::addColumn<QStringList>("passes");
+    QTest::addColumn<WayThroughTheRun>("way");
 
     const QStringList earlierSets{"p,q", "p"};
     const QStringList earlierUnique{"p", "q"};
     const QStringList sets{"x,x,y", "y,z", "y"};
     const QStringList unique{"x", "y", "z"};
-    // The figures: keyword sets, unique keywords, matrix size, status.
     const QStringList earlierFigures{"2", "2", "none", "Ready"};
 
-    QTest::newRow("empty text, matrix command: nothing changes")
-        << "matrix" << QString() << true << 2 << 0 << earlierSets << earlierUnique
-        << QList<int>{2, 1} << QStringList{"p", "q"} << QList<int>{2, 1} << earlierFigures
-        << kEarlierTopList << QStringList{};
-    QTest::newRow("empty text, top-list command: nothing changes")
-        << "top list" << QString() << true << 2 << 0 << earlierSets << earlierUnique
-        << QList<int>{2, 1} << QStringList{"p", "q"} << QList<int>{2, 1} << earlierFigures
-        << kEarlierTopList << QStringList{};
+    QTest::newRow("empty text, matrix command: nothing changes") << WayThroughTheRun{
+        .command = giveMatrixCommand,
+        .text = QString(),
+        .sets = earlierSets,
+        .unique = earlierUnique,
+        .keywordCounts = {2, 1},
+        .ranked = {"p", "q"},
+        .rankedCounts = {2, 1},
+        .figures = earlierFigures,
+        .output = kEarlierTopList,
+    };
+    QTest::newRow("empty text, top-list command: nothing changes") << WayThroughTheRun{
+        .command = giveTopListCommand,
+        .text = QString(),
+        .sets = earlierSets,
+        .unique = earlierUnique,
+        .keywordCounts = {2, 1},
+        .ranked = {"p", "q"},
+        .rankedCounts = {2, 1},
+        .figures = earlierFigures,
+        .output = kEarlierTopList,
+    };
     QTest::newRow("matrix, size dialog cancelled: new counts, the earlier ranking")
-        << "matrix" << kText << false << 2 << 1 << sets << unique << QList<int>{}
-        << QStringList{"p", "q"} << QList<int>{2, 1} << QStringList{"3", "3", "none", "Ready"}
-        << kEarlierTopList << QStringList{};
-    QTest::newRow("top list") << "top list" << kText << true << 2 << 0 << sets << unique
-                              << QList<int>{2, 3, 1} << QStringList{"y", "x", "z"}
-                              << QList<int>{3, 2, 1} << QStringList{"3", "3", "none", "Ready"}
-                              << kTopList << QStringList{};
-    QTest::newRow("matrix of 2") << "matrix" << kText << true << 2 << 1 << sets << unique
-                                 << QList<int>{2, 3, 1} << QStringList{"y", "x", "z"}
-                                 << QList<int>{3, 2, 1} << QStringList{"3", "3", "2x2", "Ready"}
-                                 << kMatrixOf2
-                                 << QStringList{kBuilding, progress(50), progress(100)};
-    QTest::newRow("one blank is one set with the empty keyword")
-        << "top list" << QStringLiteral(" ") << true << 2 << 0 << QStringList{" "}
-        << QStringList{""} << QList<int>{1} << QStringList{""} << QList<int>{1}
-        << QStringList{"1", "1", "none", "Ready"}
-        << QStringLiteral("Keyword\tOcurrences\r\n\t1\r\n") << QStringList{};
+        << WayThroughTheRun{
+               .command = giveMatrixCommand,
+               .text = kText,
+               .acceptedSize = std::nullopt,
+               .dialogs = 1,
+               .sets = sets,
+               .unique = unique,
+               .keywordCounts = {},
+               .ranked = {"p", "q"},
+               .rankedCounts = {2, 1},
+               .figures = {"3", "3", "none", "Ready"},
+               .output = kEarlierTopList,
+           };
+    QTest::newRow("top list") << WayThroughTheRun{
+        .command = giveTopListCommand,
+        .text = kText,
+        .sets = sets,
+        .unique = unique,
+        .keywordCounts = {2, 3, 1},
+        .ranked = {"y", "x", "z"},
+        .rankedCounts = {3, 2, 1},
+        .figures = {"3", "3", "none", "Ready"},
+        .output = kTopList,
+    };
+    QTest::newRow("matrix of 2") << WayThroughTheRun{
+        .command = giveMatrixCommand,
+        .text = kText,
+        .acceptedSize = 2,
+        .dialogs = 1,
+        .sets = sets,
+        .unique = unique,
+        .keywordCounts = {2, 3, 1},
+        .ranked = {"y", "x", "z"},
+        .rankedCounts = {3, 2, 1},
+        .figures = {"3", "3", "2x2", "Ready"},
+        .output = kMatrixOf2,
+        .passes = {kBuilding, progress(50), progress(100)},
+        .busy = true,
+    };
+    QTest::newRow("one blank is one set with the empty keyword") << WayThroughTheRun{
+        .command = giveTopListCommand,
+        .text = QStringLiteral(" "),
+        .sets = {" "},
+        .unique = {""},
+        .keywordCounts = {1},
+        .ranked = {""},
+        .rankedCounts = {1},
+        .figures = {"1", "1", "none", "Ready"},
+        .output = QStringLiteral("Keyword\tOcurrences\r\n\t1\r\n"),
+    };
   }
 
   void waysThroughTheRun() {
-    QFETCH(QString, command);
-    QFETCH(QString, text);
-    QFETCH(bool, accept);
-    QFETCH(int, size);
-    QFETCH(int, dialogs);
-    QFETCH(QStringList, sets);
-    QFETCH(QStringList, unique);
-    QFETCH(QList<int>, keywordCounts);
-    QFETCH(QStringList, ranked);
-    QFETCH(QList<int>, rankedCounts);
-    QFETCH(QStringList, figures);
-    QFETCH(QString, output);
-    QFETCH(QStringList, passes);
+    QFETCH(WayThroughTheRun, way);
 
     keywordList()->setText(kEarlierText);
-    clickTopList();
+    QVERIFY(giveTopListCommand(*form_));
     QCOMPARE(outputBox()->text(), kEarlierTopList);
     QCOMPARE(dialogs_->opened(), 0);
+    form_->waitCursorSeen = false;
 
-    keywordList()->setText(text);
-    if (accept) {
-      dialogs_->accept(size);
+    keywordList()->setText(way.text);
+    if (way.acceptedSize) {
+      dialogs_->accept(*way.acceptedSize);
     } else {
       dialogs_->cancel();
     }
-    if (command == QLatin1String("matrix")) {
-      QVERIFY(pressCtrlB(*form_));
-    } else {
-      clickTopList();
-    }
+    QVERIFY(way.command(*form_));
 
     QCOMPARE(recorder_->messages(), std::vector<std::string>{});
-    QCOMPARE(dialogs_->opened(), dialogs);
+    QCOMPARE(dialogs_->opened(), way.dialogs);
     const tallyweave::KeywordStore& store = form_->store();
-    QCOMPARE(toStringList(store.keywordSets), sets);
-    QCOMPARE(toStringList(store.uniqueKeywords), unique);
-    QCOMPARE(toList(store.keywordCounts), keywordCounts);
+    QCOMPARE(toStringList(store.keywordSets), way.sets);
+    QCOMPARE(toStringList(store.uniqueKeywords), way.unique);
+    QCOMPARE(toList(store.keywordCounts), way.keywordCounts);
     QVERIFY(store.rankedKeywords.has_value());
-    QCOMPARE(toStringList(*store.rankedKeywords), ranked);
+    QCOMPARE(toStringList(*store.rankedKeywords), way.ranked);
     QVERIFY(form_->counts().has_value());
-    QCOMPARE(toList(*form_->counts()), rankedCounts);
-    QCOMPARE(statusFigures(), figures);
-    QCOMPARE(outputBox()->text(), output);
-    QCOMPARE(keywordList()->text(), text);
+    QCOMPARE(toList(*form_->counts()), way.rankedCounts);
+    QCOMPARE(statusFigures(), way.figures);
+    QCOMPARE(outputBox()->text(), way.output);
+    QCOMPARE(keywordList()->text(), way.text);
 
-    QCOMPARE(statuses(), passes);
+    QCOMPARE(statuses(), way.passes);
     checkPassStates();
-    QCOMPARE(passSizes(), QStringList(passes.size(), figures.at(2)));
+    QCOMPARE(passSizes(), QStringList(way.passes.size(), way.figures.at(2)));
+    // Only a matrix build disables the window and shows the wait cursor; the
+    // other ways leave both alone from start to end.
+    QCOMPARE(!form_->enabledChanges.empty(), way.busy);
+    QCOMPARE(form_->waitCursorSeen, way.busy);
     checkWindowRestored();
   }
 
@@ -208,6 +285,30 @@ class KeywordRunTest : public QObject {
     checkWindowRestored();
     // The text has a header line and one line per row.
     QCOMPARE(outputBox()->text().count(QStringLiteral("\r\n")), size + 1);
+  }
+
+  // A top-list run after a finished matrix run turns the size figure to
+  // "none" and leaves the status text, the window and the cursor alone.
+  void topListAfterAFinishedMatrixRun() {
+    keywordList()->setText(kText);
+    dialogs_->accept(2);
+    QVERIFY(giveMatrixCommand(*form_));
+    QCOMPARE(statusFigures(), (QStringList{"3", "3", "2x2", "Ready"}));
+    QCOMPARE(outputBox()->text(), kMatrixOf2);
+    form_->passes.clear();
+    form_->enabledChanges.clear();
+    form_->waitCursorSeen = false;
+
+    QVERIFY(giveTopListCommand(*form_));
+
+    QCOMPARE(recorder_->messages(), std::vector<std::string>{});
+    QCOMPARE(dialogs_->opened(), 1);
+    QCOMPARE(statusFigures(), (QStringList{"3", "3", "none", "Ready"}));
+    QCOMPARE(outputBox()->text(), kTopList);
+    QCOMPARE(form_->passes.size(), std::size_t{0});
+    QCOMPARE(form_->enabledChanges.size(), std::size_t{0});
+    QVERIFY(!form_->waitCursorSeen);
+    checkWindowRestored();
   }
 
   // A top-list command given while a matrix run counts runs inside the
@@ -346,29 +447,20 @@ class KeywordRunTest : public QObject {
   // the loop then ends with exit code 0. The close box works during the
   // build too, on a window system that lets a disabled window be closed.
   void windowClosedDuringAPass_data() {
-    QTest::addColumn<QString>("how");
+    QTest::addColumn<CloseRequest>("close");
     QTest::addColumn<int>("pass");
-    QTest::newRow("close box, before the build") << "close box" << 0;
-    QTest::newRow("close box, after the first row") << "close box" << 1;
-    QTest::newRow("Exit command, before the build") << "exit" << 0;
+    QTest::newRow("close box, before the build") << CloseRequest(requestCloseByCloseBox) << 0;
+    QTest::newRow("close box, after the first row") << CloseRequest(requestCloseByCloseBox) << 1;
+    QTest::newRow("Exit command, before the build") << CloseRequest(requestCloseByExitCommand) << 0;
   }
 
   void windowClosedDuringAPass() {
-    QFETCH(QString, how);
+    QFETCH(CloseRequest, close);
     QFETCH(int, pass);
     dialogs_->accept(2);
     form_->onPass = [&](std::size_t number) {
-      if (number != static_cast<std::size_t>(pass)) {
-        return;
-      }
-      if (how == QLatin1String("close box")) {
-        // The window system's close request, as the close box sends it,
-        // waiting among the pending events.
-        QMetaObject::invokeMethod(
-            this, [this] { form_->windowHandle()->close(); }, Qt::QueuedConnection);
-      } else {
-        QMetaObject::invokeMethod(child<QAction>(*form_, "exitToolStripMenuItem"), "trigger",
-                                  Qt::QueuedConnection);
+      if (number == static_cast<std::size_t>(pass)) {
+        close(*form_);
       }
     };
     bool visibleAfterTheRun = true;
@@ -405,11 +497,6 @@ class KeywordRunTest : public QObject {
             child<QLabel>(*form_, "toolStripStatusLabel2")->text(),
             child<QLabel>(*form_, "toolStripStatusLabel5")->text(),
             child<QLabel>(*form_, "toolStripStatusLabel10")->text()};
-  }
-
-  void clickTopList() {
-    QTest::mouseClick(toolBar()->widgetForAction(child<QAction>(*form_, "toolStripButton2")),
-                      Qt::LeftButton);
   }
 
   // The first pass comes with the window enabled and the normal cursor; the
