@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -119,6 +120,24 @@ class Form1Test : public QObject {
     // (Within the few pixels of a frame that Qt does not know before showing.)
     QVERIFY(qAbs(form_->geometry().center().x() - available.center().x()) <= 3);
     QVERIFY(qAbs(form_->geometry().center().y() - available.center().y()) <= 3);
+  }
+
+  // Word wrap is off in both boxes: a line wider than the box stays one line
+  // and scrolls sideways.
+  void longLinesScrollSidewaysInBothBoxes_data() {
+    QTest::addColumn<QString>("box");
+    QTest::newRow("Keyword List") << "textBox1";
+    QTest::newRow("Output") << "textBox2";
+  }
+
+  void longLinesScrollSidewaysInBothBoxes() {
+    QFETCH(QString, box);
+    QVERIFY(showAndActivate(*form_));
+    auto* textBox = child<platform::TextBox>(*form_, qPrintable(box));
+    textBox->setText(QString(2000, QLatin1Char('w')) + QStringLiteral("\nshort"));
+    QCOMPARE(textBox->SendScintilla(QsciScintillaBase::SCI_WRAPCOUNT, 0UL), 1L);
+    QCOMPARE(textBox->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, 1UL), 1L);
+    QTRY_VERIFY(textBox->horizontalScrollBar()->maximum() > textBox->viewport()->width());
   }
 
   void loadComesOnceBeforeTheFirstShowing() {
