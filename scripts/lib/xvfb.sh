@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # What the scripts that drive the real program under a virtual X server share:
 # their failure message, the clean-up at exit, a display of their own, the
-# start of the program and the wait for its exit after Alt+F4. Sourced, not
-# run: the sourcing script sets script_name (the prefix of its messages) and
+# start of the program and the wait for its exit after Alt+F4 or a window
+# manager's close request. Sourced, not run: the sourcing script sets script_name (the prefix of its messages) and
 # exe (the program) first. There is no window manager, so windows are focused
 # directly and Alt+F4 reaches the program's own Exit shortcut.
 
@@ -126,21 +126,51 @@ find_main_window() {
   fail "the window titled Tallyweave did not appear"
 }
 
-# Closes the main window with Alt+F4 and fails unless the program then ends,
-# within 10 s, with exit code 0.
-close_and_expect_exit() {
-  xdotool windowfocus --sync "$window"
-  xdotool key --clearmodifiers alt+F4
+# Fails unless the program ends, within 10 s of the named way of closing it,
+# with exit code 0.
+expect_exit_code_zero() {
+  local how=$1
   for _ in $(seq 1 100); do
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
   done
   if kill -0 "$app_pid" 2>/dev/null; then
-    fail "the program still runs 10 s after Alt+F4"
+    fail "the program still runs 10 s after $how"
   fi
   local status=0
   wait "$app_pid" || status=$?
   app_pid=
-  [ "$status" -eq 0 ] || fail "the program ended with exit code $status instead of 0"
-  echo "$script_name: Alt+F4 closed the window; exit code 0"
+  [ "$status" -eq 0 ] || fail "the program ended with exit code $status instead of 0 after $how"
+  echo "$script_name: $how closed the window; exit code 0"
+}
+
+# Closes the main window with Alt+F4, which reaches the program's own Exit
+# shortcut, and expects exit code 0.
+close_and_expect_exit() {
+  xdotool windowfocus --sync "$window"
+  xdotool key --clearmodifiers alt+F4
+  expect_exit_code_zero "Alt+F4"
+}
+
+# Closes the main window as a window manager's close box does: a
+# WM_DELETE_WINDOW message, which only a window that asks for it in
+# WM_PROTOCOLS may be sent. The program, not the X server, then closes the
+# window; destroying it from outside would test nothing of the program.
+close_by_window_manager_and_expect_exit() {
+  /usr/bin/python3 - "$window" <<'PYTHON' || fail "the close request could not be sent"
+import sys
+from Xlib import X, display, protocol
+
+screen = display.Display()
+window = screen.create_resource_object("window", int(sys.argv[1]))
+protocols = screen.intern_atom("WM_PROTOCOLS")
+delete = screen.intern_atom("WM_DELETE_WINDOW")
+if delete not in (window.get_wm_protocols() or []):
+    sys.exit("the window does not take WM_DELETE_WINDOW")
+message = protocol.event.ClientMessage(
+    window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+window.send_event(message, event_mask=X.NoEventMask)
+screen.flush()
+PYTHON
+  expect_exit_code_zero "the close box"
 }
