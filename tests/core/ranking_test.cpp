@@ -74,10 +74,13 @@ Ranking expectedNumbered(const std::vector<int>& order, const std::vector<std::i
   return ranking;
 }
 
-// A plain model of the ranking, written from its step list rather than from
-// the code: the counts are sorted ascending by an introspective sort that
-// carries the keyword numbers along, and the result is reversed. It works on
-// whole positions of one array and says whether a range was heap sorted.
+// A second, plain writing of the ranking's steps: the counts are sorted
+// ascending by the introspective sort, carrying the keyword numbers along, and
+// the result is reversed. It is for the random and large inputs, whose order
+// no one can work out by hand; since it follows the same steps, it would share
+// a misreading of them with the code. The golden tables, worked out by hand
+// from the steps, are the check of the steps themselves. It also says whether
+// a range was heap sorted, so that a test can show that it reaches that path.
 class RankingModel {
  public:
   // Returns the numbers (from 1) of the keywords with the given counts, in
@@ -290,6 +293,31 @@ TEST(RankKeywords, FollowsTheTieOrderOfTheIntrospectiveSort) {
       {"seventeen mixed", numbered({2, 1, 1, 2, 1, 1, 2, 1, 1, 2, 1, 1, 2, 1, 1, 2, 1}),
        expectedNumbered({1, 7, 13, 4, 10, 16, 2, 3, 5, 6, 17, 8, 11, 12, 14, 15, 9},
                         {2, 1, 1, 2, 1, 1, 2, 1, 1, 2, 1, 1, 2, 1, 1, 2, 1})},
+      // The pivot is 5 (k09), exchanged with k16 (7) at position 15. The scans
+      // exchange positions 8 and 14 (k16 with k15), then 12 and 13 (k13 with
+      // k14), and stop at 13 and 12; the pivot goes to 13. The upper range,
+      // k16, k13, k17 (all 7), is a range of three with nothing to exchange;
+      // the lower range of 13 is insertion sorted.
+      {"partition, scan exchanges, a range of three ties",
+       numbered({1, 2, 1, 2, 1, 2, 1, 2, 5, 1, 2, 1, 7, 2, 1, 7, 7}),
+       expectedNumbered({17, 13, 16, 9, 14, 11, 8, 6, 4, 2, 12, 10, 15, 7, 5, 3, 1},
+                        {1, 2, 1, 2, 1, 2, 1, 2, 5, 1, 2, 1, 7, 2, 1, 7, 7})},
+      // The median of three leaves k09 (3) at the middle, equal to k17 at the
+      // end. Exchanged with k16 (1), the pivot stands at position 15, where the
+      // left scan stops after passing every smaller count: the pivot is in
+      // place without a last exchange, and the lower 15 are insertion sorted.
+      {"partition, pivot in place without a last exchange",
+       numbered({1, 2, 2, 1, 1, 2, 1, 2, 3, 2, 1, 2, 1, 1, 2, 1, 3}),
+       expectedNumbered({17, 9, 15, 12, 10, 8, 6, 3, 2, 14, 13, 11, 16, 7, 5, 4, 1},
+                        {1, 2, 2, 1, 1, 2, 1, 2, 3, 2, 1, 2, 1, 1, 2, 1, 3})},
+      // Eighteen: the pivot k09 (3) goes to position 16 and k17 (2) to the
+      // middle. The left scan stops at k16 (3) at 15, where the right scan
+      // stops too; k16 and the pivot change places. The upper range, k16 and
+      // k18 (both 3), is a range of two that stays as it is.
+      {"partition, a range of two ties",
+       numbered({1, 1, 2, 1, 2, 2, 1, 1, 3, 2, 1, 2, 1, 2, 1, 3, 2, 3}),
+       expectedNumbered({18, 16, 9, 14, 12, 10, 17, 6, 5, 3, 15, 13, 11, 8, 7, 4, 2, 1},
+                        {1, 1, 2, 1, 2, 2, 1, 1, 3, 2, 1, 2, 1, 2, 1, 3, 2, 3})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -298,23 +326,38 @@ TEST(RankKeywords, FollowsTheTieOrderOfTheIntrospectiveSort) {
 }
 
 // The golden tables above never reach heap sort: a range is heap sorted only
-// once it has used up its depth budget, which takes at least 41 keywords. In
-// these 41 (built to defeat the median of three), a range of 17 with the
-// counts 13 (twelve times), 14 (twice), 15 and 16 is heap sorted, so the
-// order of the keywords with count 13 and of the two with 14 is the heap
-// sort's; it depends on which child a sift goes down to and where it stops
-// among equal counts. The expected order was worked out with the model.
+// once it has used up its depth budget, which takes at least 41 keywords
+// (budget 12). Here every partition of the range at offset o = 2(s - 1), for
+// s = 1 to 12, finds the least count of the range at o and the next at the
+// middle, o + 21 - s, and a larger count at the end (position 40): the pivot is
+// the next to least, both scans stop at once, and the pivot goes to o + 1.
+// Each partition so moves three entries: the middle takes what position 39
+// held, 39 takes what o + 1 held, and o + 1 the pivot. The counts 1 to 24 end
+// in order at positions 0 to 23 (odd counts: k01, k03, ..., k19, k40, k04;
+// even ones: k21 to k32). The range of 17 left at position 24, with no budget,
+// is heap sorted; as nodes 1 to 17 it holds
+//   k08 30, k10 31, k12 30, k14 30, k16 31, k18 30, k20 30, k02 30, k33 30,
+//   k34 30, k35 32, k36 30, k37 30, k38 30, k39 30, k06 31, k41 30.
+// Building the heap (sifting nodes 8 down to 1) gives
+//   k35 32, k06 31, k12, k08, k10 31, k18, k20, k14, k33, k34, k16 31, k36,
+//   k37, k38, k39, k02, k41 (the others 30).
+// The first three exchanges with the last node, each with its sift, take out
+// k35, k06 and k10 and leave k16 31 at the root, which the fourth takes out;
+// the 13 nodes left all hold 30 and are
+//   k38, k39, k12, k08, k02, k18, k20, k14, k33, k34, k41, k36, k37,
+// which the remaining exchanges, with nothing to sift, turn by one place:
+// k39 first and k38 last. Reversed, that is the order below.
 TEST(RankKeywords, FollowsTheTieOrderOfTheHeapSort) {
-  const std::vector<std::int32_t> counts = {1,  14, 2,  12, 4,  13, 5,  13, 5,  13, 7,  13, 7, 13,
-                                            8,  15, 9,  13, 10, 13, 3,  2,  3,  4,  6,  6,  7, 9,
-                                            11, 10, 11, 12, 13, 13, 13, 14, 13, 13, 16, 13, 1};
-  const std::vector<int> expected = {39, 16, 2,  36, 38, 37, 18, 35, 34, 33, 14, 12, 8,  10,
-                                     40, 20, 6,  32, 4,  29, 31, 30, 19, 28, 17, 15, 11, 27,
-                                     13, 25, 26, 7,  9,  5,  24, 21, 23, 22, 3,  41, 1};
-  RankingModel model;
-  EXPECT_EQ(model.rank(counts), expected);
-  EXPECT_TRUE(model.heapSorted());
+  const std::vector<std::int32_t> counts = {1,  30, 3,  23, 5,  31, 7,  30, 9,  31, 11, 30, 13, 30,
+                                            15, 31, 17, 30, 19, 30, 2,  4,  6,  8,  10, 12, 14, 16,
+                                            18, 20, 22, 24, 30, 30, 32, 30, 30, 30, 30, 21, 30};
+  const std::vector<int> expected = {35, 6,  10, 16, 38, 37, 36, 41, 34, 33, 14, 20, 18, 2,
+                                     8,  12, 39, 32, 4,  31, 40, 30, 19, 29, 17, 28, 15, 27,
+                                     13, 26, 11, 25, 9,  24, 7,  23, 5,  22, 3,  21, 1};
   EXPECT_EQ(rank(numbered(counts)), expectedNumbered(expected, counts));
+  RankingModel model;
+  model.rank(counts);
+  EXPECT_TRUE(model.heapSorted());
 }
 
 // Larger inputs, whose tie order no short table can pin down, must still come
@@ -334,6 +377,13 @@ TEST(RankKeywords, LargeInputsComeOutDescendingWithEveryKeywordOnce) {
       sawtooth.push_back(i % 17 + 1);
     }
     result.emplace_back("sawtooth", sawtooth);
+    // Built to defeat the median of three: a range of 17 with the counts 13
+    // (twelve times), 14 (twice), 15 and 16 is heap sorted.
+    result.emplace_back(
+        "against the median of three",
+        std::vector<std::int32_t>{1,  14, 2,  12, 4,  13, 5,  13, 5,  13, 7,  13, 7, 13,
+                                  8,  15, 9,  13, 10, 13, 3,  2,  3,  4,  6,  6,  7, 9,
+                                  11, 10, 11, 12, 13, 13, 13, 14, 13, 13, 16, 13, 1});
     std::vector<std::int32_t> descending;
     for (int i = 0; i < 500; ++i) {
       descending.push_back(500 - i);
