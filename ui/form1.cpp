@@ -149,8 +149,6 @@ void Form1::InitializeComponent() {
   toolStripSeparator1 = new QAction(this);
   toolStripButton2 = new QAction(this);
 
-  // Qt lays a window out only when it is first shown, so no layout pass runs
-  // while the controls are configured and nothing needs to be suspended.
   const platform::FontScale scale(font());
 
   // The status bar: the status text at the left, the figures of the last run
