@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -65,6 +66,31 @@ bool holds(const QImage& image, const QColor& colour) {
   return false;
 }
 
+// Commands given the way a user gives them: the shortcut, a click on a tool
+// button, or a click on an entry of the Tools menu.
+using Command = std::function<void(RunForm1&)>;
+
+void pressTheShortcut(RunForm1& form) { QVERIFY(pressCtrlB(form)); }
+
+void clickToolButton(RunForm1& form, const char* name) {
+  QVERIFY(showAndActivate(form));
+  QTest::mouseClick(
+      child<QToolBar>(form, "toolStrip1")->widgetForAction(child<QAction>(form, name)),
+      Qt::LeftButton);
+}
+
+void chooseToolsEntry(RunForm1& form, const char* name) {
+  QVERIFY(showAndActivate(form));
+  auto* tools = child<QMenu>(form, "toolsToolStripMenuItem");
+  auto* menuBar = child<QMenuBar>(form, "menuStrip1");
+  QTest::mouseClick(menuBar, Qt::LeftButton, {},
+                    menuBar->actionGeometry(tools->menuAction()).center());
+  QTRY_VERIFY(tools->isVisible());
+  QTest::mouseClick(tools, Qt::LeftButton, {},
+                    tools->actionGeometry(child<QAction>(form, name)).center());
+  QTRY_VERIFY(!tools->isVisible());
+}
+
 // What a message box showed.
 struct ShownBox {
   QString title;
@@ -76,6 +102,8 @@ struct ShownBox {
 };
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Command)
 
 class Form1CommandsTest : public QObject {
   Q_OBJECT
@@ -92,32 +120,36 @@ class Form1CommandsTest : public QObject {
     QCOMPARE(form.mode(), 0);
     QVERIFY(showAndActivate(form));
     QCOMPARE(form.mode(), 0);
-    give(form, "toolStripButton2");
+    clickToolButton(form, "toolStripButton2");
     QCOMPARE(form.mode(), 2);
   }
 
   // Every command stores its mode before its run, even when the run then
   // ends at once on an empty "Keyword List" box and changes nothing else.
   void everyRunCommandSetsItsModeFirst_data() {
-    QTest::addColumn<QString>("command");
+    QTest::addColumn<Command>("command");
     QTest::addColumn<int>("mode");
-    QTest::newRow("Ctrl+B") << "Ctrl+B" << 1;
-    QTest::newRow("first tool button") << "toolStripButton1" << 1;
-    QTest::newRow("Create Top Keyword List") << "createTopKeywordListToolStripMenuItem" << 2;
-    QTest::newRow("second tool button") << "toolStripButton2" << 2;
+    QTest::newRow("Ctrl+B") << Command(pressTheShortcut) << 1;
+    QTest::newRow("first tool button")
+        << Command([](RunForm1& form) { clickToolButton(form, "toolStripButton1"); }) << 1;
+    QTest::newRow("Create Top Keyword List") << Command([](RunForm1& form) {
+      chooseToolsEntry(form, "createTopKeywordListToolStripMenuItem");
+    }) << 2;
+    QTest::newRow("second tool button")
+        << Command([](RunForm1& form) { clickToolButton(form, "toolStripButton2"); }) << 2;
   }
 
   void everyRunCommandSetsItsModeFirst() {
-    QFETCH(QString, command);
+    QFETCH(Command, command);
     QFETCH(int, mode);
     RunForm1 form(projectDataFolder());
     QVERIFY(showAndActivate(form));
     SizeDialogDriver dialogs;
     // The other mode first, so that the command has to change it.
-    give(form, mode == 1 ? "toolStripButton2" : "toolStripButton1");
+    clickToolButton(form, mode == 1 ? "toolStripButton2" : "toolStripButton1");
     QCOMPARE(form.mode(), 3 - mode);
 
-    give(form, command);
+    command(form);
     QCOMPARE(form.mode(), mode);
     QCOMPARE(dialogs.opened(), 0);
     QCOMPARE(form.store().keywordSets.size(), std::size_t{0});
@@ -134,11 +166,11 @@ class Form1CommandsTest : public QObject {
     dialogs.accept(2);
     child<platform::TextBox>(form, "textBox1")->setText(kText);
 
-    give(form, "createTopKeywordListToolStripMenuItem");
+    chooseToolsEntry(form, "createTopKeywordListToolStripMenuItem");
     QCOMPARE(child<platform::TextBox>(form, "textBox2")->text(), kTopList);
     QCOMPARE(dialogs.opened(), 0);
 
-    give(form, "toolStripButton1");
+    clickToolButton(form, "toolStripButton1");
     QCOMPARE(form.mode(), 1);
     QCOMPARE(dialogs.opened(), 1);
     QCOMPARE(dialogs.lastLabel(),
@@ -276,7 +308,7 @@ class Form1CommandsTest : public QObject {
 
     // The window works on with whatever was loaded.
     child<platform::TextBox>(form, "textBox1")->setText(kText);
-    give(form, "toolStripButton2");
+    clickToolButton(form, "toolStripButton2");
     QCOMPARE(child<platform::TextBox>(form, "textBox2")->text(), kTopList);
   }
 
@@ -370,27 +402,6 @@ class Form1CommandsTest : public QObject {
   }
 
  private:
-  // Gives a command the way a user does: a shortcut, a tool button or a
-  // menu entry.
-  static void give(RunForm1& form, const QString& command) {
-    QVERIFY(showAndActivate(form));
-    if (command == QLatin1String("Ctrl+B")) {
-      QVERIFY(pressCtrlB(form));
-    } else if (command.startsWith(QLatin1String("toolStripButton"))) {
-      auto* item = child<QAction>(form, qPrintable(command));
-      QTest::mouseClick(child<QToolBar>(form, "toolStrip1")->widgetForAction(item), Qt::LeftButton);
-    } else {
-      auto* tools = child<QMenu>(form, "toolsToolStripMenuItem");
-      auto* menuBar = child<QMenuBar>(form, "menuStrip1");
-      QTest::mouseClick(menuBar, Qt::LeftButton, {},
-                        menuBar->actionGeometry(tools->menuAction()).center());
-      QTRY_VERIFY(tools->isVisible());
-      auto* entry = child<QAction>(form, qPrintable(command));
-      QTest::mouseClick(tools, Qt::LeftButton, {}, tools->actionGeometry(entry).center());
-      QTRY_VERIFY(!tools->isVisible());
-    }
-  }
-
   std::optional<tallyweave::testing::ErrorRecorder> recorder_;
 };
 
