@@ -146,41 +146,45 @@ bool reachesHeapSort(std::span<const std::int32_t> counts) {
   return paths.heap;
 }
 
-// Adversary counts for the smallest number of keywords that reaches the heap
-// sort, with as many ties as keep it there: each count in turn is lowered to
-// the next lower count for as long as the heap sort is still reached. Empty
-// when no number up to 64 reaches it.
-std::vector<std::int32_t> heapSortCounts() {
-  for (std::size_t n = 17; n <= 64; ++n) {
-    std::vector<std::int32_t> counts = adversaryCounts(n);
-    if (!reachesHeapSort(counts)) {
-      continue;
-    }
-    for (std::int32_t value = static_cast<std::int32_t>(n) + 1; value > 1; --value) {
-      std::vector<std::int32_t> merged = counts;
-      for (std::int32_t& count : merged) {
-        count -= count >= value ? 1 : 0;
-      }
-      if (reachesHeapSort(merged)) {
-        counts = merged;
-      }
-    }
-    return counts;
+// Adversary counts for n keywords with as many ties as keep the heap sort:
+// each count in turn is lowered to the next lower count for as long as the
+// heap sort is still reached. Empty when n keywords do not reach it.
+std::vector<std::int32_t> heapSortCounts(std::size_t n) {
+  std::vector<std::int32_t> counts = adversaryCounts(n);
+  if (!reachesHeapSort(counts)) {
+    return {};
   }
-  return {};
+  for (std::int32_t value = static_cast<std::int32_t>(n) + 1; value > 1; --value) {
+    std::vector<std::int32_t> merged = counts;
+    for (std::int32_t& count : merged) {
+      count -= count >= value ? 1 : 0;
+    }
+    if (reachesHeapSort(merged)) {
+      counts = merged;
+    }
+  }
+  return counts;
 }
 
 int writeCorpus(const std::filesystem::path& folder) {
   std::vector<Seed> all = seeds();
-  const std::vector<std::int32_t> heapCounts = heapSortCounts();
-  if (heapCounts.empty()) {
+  // A few sizes that reach the heap sort, with ties, and one without ties.
+  std::size_t heapSeeds = 0;
+  std::size_t smallestHeapSize = 0;
+  for (std::size_t n = 17; n <= 64 && heapSeeds < 4; ++n) {
+    const std::vector<std::int32_t> counts = heapSortCounts(n);
+    if (!counts.empty() && (smallestHeapSize == 0 || n >= smallestHeapSize + 4 * heapSeeds)) {
+      smallestHeapSize = smallestHeapSize == 0 ? n : smallestHeapSize;
+      all.push_back({"ties-heap-sort-" + std::to_string(n), static_cast<std::int32_t>(5 + n % 12),
+                     textWithCounts(counts)});
+      ++heapSeeds;
+    }
+  }
+  if (heapSeeds == 0) {
     std::fprintf(stderr, "no adversary case reaches the heap sort\n");
     return 1;
   }
-  all.push_back({"ties-heap-sort", 16, textWithCounts(heapCounts)});
-  all.push_back(
-      {"ties-heap-sort-distinct", 7, textWithCounts(adversaryCounts(heapCounts.size() + 6))});
-
+  all.push_back({"ties-heap-sort-distinct", 7, textWithCounts(adversaryCounts(smallestHeapSize))});
   std::filesystem::create_directories(folder);
   for (const Seed& seed : all) {
     RunChoices choices;
