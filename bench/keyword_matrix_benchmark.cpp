@@ -108,7 +108,9 @@ void BM_FormatKeywordMatrixIntoKeptBuffer(benchmark::State& state) {
   const RankedKeywords& ranked = rankedKeywords(static_cast<std::size_t>(state.range(0)));
   const auto n = static_cast<std::int32_t>(state.range(1));
   const KeywordMatrix matrix = buildMatrix(ranked, n);
+  // The buffer as the previous run left it.
   TextBuffer text;
+  formatKeywordMatrix(n, *ranked.store.rankedKeywords, matrix, text);
   for (auto _ : state) {
     formatKeywordMatrix(n, *ranked.store.rankedKeywords, matrix, text);
     benchmark::DoNotOptimize(text.data());

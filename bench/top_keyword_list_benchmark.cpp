@@ -38,7 +38,9 @@ BENCHMARK(BM_FormatTopKeywordList)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark:
 // A repeated run that writes the list into the buffer it kept from the last.
 void BM_FormatTopKeywordListIntoKeptBuffer(benchmark::State& state) {
   const RankedKeywords& ranked = rankedKeywords(static_cast<std::size_t>(state.range(0)));
+  // The buffer as the previous run left it.
   TextBuffer text;
+  formatTopKeywordList(*ranked.store.rankedKeywords, ranked.rankedCounts, text);
   for (auto _ : state) {
     formatTopKeywordList(*ranked.store.rankedKeywords, ranked.rankedCounts, text);
     benchmark::DoNotOptimize(text.data());
