@@ -207,6 +207,9 @@ SetIndex indexSets(const RankedKeywordIndex& index, std::size_t rankedCount,
   return sets;
 }
 
+// A column whose keyword is listed earlier too, and that earlier column.
+using RepeatedListing = std::pair<std::size_t, std::size_t>;
+
 // What the lookup of the first n ranked keywords allocates: its table of
 // slots and the canonical id of every listing.
 std::uint64_t rankedKeywordIndexBytes(std::size_t n) {
@@ -220,7 +223,8 @@ std::uint64_t rankedKeywordIndexBytes(std::size_t n) {
 // The most that indexSets and the rows allocate for a build of size n: the
 // lookup and the ranked id of every unique keyword, the per-set lists at the
 // bounds they are reserved with, the holder lists (at most one entry per
-// keyword), the per-keyword starts, counts and last sets.
+// keyword), the per-keyword starts and last sets, and the rows' list of
+// keywords listed twice.
 std::uint64_t setIndexBytes(std::size_t n, const KeywordSetList& keywordSets) {
   constexpr std::uint64_t kId = sizeof(std::uint32_t);
   const std::uint64_t keywords = keywordSets.keywordIds().size();
@@ -228,6 +232,7 @@ std::uint64_t setIndexBytes(std::size_t n, const KeywordSetList& keywordSets) {
   bytes += (keywordSets.size() + 1) * kId;          // setKeywordStarts
   bytes += 2 * keywords * kId;                      // setKeywords, holders
   bytes += (2 * (std::uint64_t{n} + 1) + n) * kId;  // holderCounts, holderStarts, lastSeenIn
+  bytes += n * sizeof(RepeatedListing);
   return bytes;
 }
 
@@ -436,7 +441,7 @@ KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string>
   // which stays in cache while it is counted. The walk finishes the row, so
   // the report after it is honest. A keyword listed twice is counted in the
   // column of its first listing (its canonical id) and copied to the others.
-  std::vector<std::pair<std::size_t, std::size_t>> repeatedListings;
+  std::vector<RepeatedListing> repeatedListings;
   for (std::size_t column = 0; column < size; ++column) {
     if (index->canonical(column) != column) {
       repeatedListings.emplace_back(column, index->canonical(column));
