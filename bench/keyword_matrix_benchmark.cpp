@@ -86,6 +86,40 @@ void BM_BuildKeywordMatrix(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildKeywordMatrix)->Apply(applyMatrixArguments);
 
+#ifdef TALLYWEAVE_BENCH_KEPT_BUFFERS
+// A repeated build into the table that the previous run kept.
+void BM_BuildKeywordMatrixIntoKeptTable(benchmark::State& state) {
+  const RankedKeywords& ranked = rankedKeywords(static_cast<std::size_t>(state.range(0)));
+  const auto n = static_cast<std::int32_t>(state.range(1));
+  KeywordMatrix matrix = buildMatrix(ranked, n);
+  double fixed = 0;
+  double rows = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    Clock::time_point firstReport;
+    buildKeywordMatrix(
+        n, *ranked.store.rankedKeywords, ranked.store.keywordSets,
+        [&firstReport](std::int32_t k) {
+          if (k == 1) {
+            firstReport = Clock::now();
+          }
+        },
+        matrix);
+    const Clock::time_point end = Clock::now();
+    fixed += milliseconds(firstReport - start);
+    rows += milliseconds(end - firstReport);
+    benchmark::DoNotOptimize(matrix);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(1) * state.range(1));
+  state.counters["fixed_ms"] = benchmark::Counter(fixed, benchmark::Counter::kAvgIterations);
+  state.counters["rows_ms"] = benchmark::Counter(rows, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BuildKeywordMatrixIntoKeptTable)
+    ->ArgNames({"sets", "N"})
+    ->ArgsProduct({{1'000'000}, {1'000, 10'000}})
+    ->Unit(benchmark::kMillisecond);
+#endif
+
 void BM_FormatKeywordMatrix(benchmark::State& state) {
   const RankedKeywords& ranked = rankedKeywords(static_cast<std::size_t>(state.range(0)));
   const auto n = static_cast<std::int32_t>(state.range(1));

@@ -18,16 +18,23 @@ namespace tallyweave {
 // Gives the build write access to the cells that the table keeps read-only
 // for everyone else.
 struct KeywordMatrixBuilder {
-  // The cells are left unwritten: every row is cleared just before it is
-  // counted, so that the pages of a large table are first touched row by
-  // row, between progress reports, rather than all before the first one.
-  static KeywordMatrix create(std::int32_t n) {
-    KeywordMatrix matrix;
-    matrix.cells_ = std::make_unique_for_overwrite<std::int32_t[]>(static_cast<std::size_t>(n) *
-                                                                   static_cast<std::size_t>(n));
+  // Gives the table the size n. Its memory is used again when it holds
+  // enough cells; otherwise new cells are allocated and left unwritten:
+  // every row is cleared just before it is counted, so that the pages of a
+  // large table are first touched row by row, between progress reports,
+  // rather than all before the first one.
+  static void prepare(KeywordMatrix& matrix, std::int32_t n) {
+    const std::size_t cells = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    if (cells > matrix.capacity_) {
+      empty(matrix);
+      matrix.cells_.reset();
+      matrix.capacity_ = 0;
+      matrix.cells_ = std::make_unique_for_overwrite<std::int32_t[]>(cells);
+      matrix.capacity_ = cells;
+    }
     matrix.size_ = n;
-    return matrix;
   }
+  static void empty(KeywordMatrix& matrix) noexcept { matrix.size_ = 0; }
   static std::int32_t* row(KeywordMatrix& matrix, std::int32_t row) {
     return matrix.cells_.get() +
            static_cast<std::size_t>(row) * static_cast<std::size_t>(matrix.size_);
@@ -336,8 +343,9 @@ void writeKeywordMatrix(Writer& out, std::int32_t n, std::span<const std::u16str
 }  // namespace
 
 KeywordMatrix::KeywordMatrix(const KeywordMatrix& other) : size_(other.size_) {
-  if (other.cells_) {
+  if (cellCount() > 0) {
     cells_ = std::make_unique_for_overwrite<std::int32_t[]>(cellCount());
+    capacity_ = cellCount();
     std::copy(other.cells_.get(), other.cells_.get() + cellCount(), cells_.get());
   }
 }
@@ -414,12 +422,22 @@ KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string>
                                  const KeywordSetList& keywordSets,
                                  const std::function<void(std::int32_t)>& progress,
                                  MemoryBudget& budget) {
+  KeywordMatrix matrix;
+  buildKeywordMatrix(n, rankedKeywords, keywordSets, progress, matrix, &budget);
+  return matrix;
+}
+
+void buildKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                        const KeywordSetList& keywordSets,
+                        const std::function<void(std::int32_t)>& progress, KeywordMatrix& matrix,
+                        MemoryBudget* budget) {
   requireValidSize(n, rankedKeywords.size());
-  budget.require(keywordMatrixMemoryNeeded(n, rankedKeywords, keywordSets),
-                 MemoryStage::MatrixBuild, n);
-  KeywordMatrix matrix = KeywordMatrixBuilder::create(n);
+  MemoryBudget own = budget != nullptr ? MemoryBudget(0) : MemoryBudget::forRun();
+  MemoryBudget& run = budget != nullptr ? *budget : own;
+  run.require(keywordMatrixMemoryNeeded(n, rankedKeywords, keywordSets), MemoryStage::MatrixBuild,
+              n);
   const std::uint64_t table = tableBytes(n);
-  budget.hold(table);
+  run.hold(table);
   const auto size = static_cast<std::size_t>(n);
 
   std::optional<RankedKeywordIndex> index;
@@ -429,10 +447,12 @@ KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string>
     sets = indexSets(*index, size, keywordSets);
     // A text that could not be shown is refused now, before the rows, rather
     // than after the user has watched the build reach 100%.
-    budget.require(textBytes(textUnitsBound(n, rankedKeywords, *index, sets)),
-                   MemoryStage::MatrixText, n);
+    run.require(textBytes(textUnitsBound(n, rankedKeywords, *index, sets)), MemoryStage::MatrixText,
+                n);
+    // Only now, with every check passed, is the caller's table given up.
+    KeywordMatrixBuilder::prepare(matrix, n);
   } catch (...) {
-    budget.release(table);
+    run.release(table);
     throw;
   }
 
@@ -447,24 +467,31 @@ KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string>
       repeatedListings.emplace_back(column, index->canonical(column));
     }
   }
-  for (std::int32_t row = 0; row < n; ++row) {
-    std::int32_t* cells = KeywordMatrixBuilder::row(matrix, row);
-    std::fill(cells, cells + size, 0);
-    const std::uint32_t id = index->canonical(static_cast<std::size_t>(row));
-    for (std::uint32_t at = sets.holderStarts[id]; at < sets.holderStarts[id + 1]; ++at) {
-      const std::uint32_t set = sets.holders[at];
-      for (std::uint32_t k = sets.setKeywordStarts[set]; k < sets.setKeywordStarts[set + 1]; ++k) {
-        ++cells[sets.setKeywords[k]];
+  try {
+    for (std::int32_t row = 0; row < n; ++row) {
+      std::int32_t* cells = KeywordMatrixBuilder::row(matrix, row);
+      std::fill(cells, cells + size, 0);
+      const std::uint32_t id = index->canonical(static_cast<std::size_t>(row));
+      for (std::uint32_t at = sets.holderStarts[id]; at < sets.holderStarts[id + 1]; ++at) {
+        const std::uint32_t set = sets.holders[at];
+        for (std::uint32_t k = sets.setKeywordStarts[set]; k < sets.setKeywordStarts[set + 1];
+             ++k) {
+          ++cells[sets.setKeywords[k]];
+        }
+      }
+      for (const auto& [column, first] : repeatedListings) {
+        cells[column] = cells[first];
+      }
+      if (progress) {
+        progress(row + 1);
       }
     }
-    for (const auto& [column, first] : repeatedListings) {
-      cells[column] = cells[first];
-    }
-    if (progress) {
-      progress(row + 1);
-    }
+  } catch (...) {
+    // A report that throws ends the build; a table of unfinished rows must
+    // not pass for a result.
+    KeywordMatrixBuilder::empty(matrix);
+    throw;
   }
-  return matrix;
 }
 
 std::int32_t matrixProgressPercent(std::int32_t k, std::int32_t n) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/keyword_store.h"
@@ -18,8 +19,17 @@ namespace tallyweave {
 class KeywordMatrix {
  public:
   KeywordMatrix() = default;
-  KeywordMatrix(KeywordMatrix&&) noexcept = default;
-  KeywordMatrix& operator=(KeywordMatrix&&) noexcept = default;
+  // A table moved from is left empty, without memory.
+  KeywordMatrix(KeywordMatrix&& other) noexcept
+      : size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)),
+        cells_(std::move(other.cells_)) {}
+  KeywordMatrix& operator=(KeywordMatrix&& other) noexcept {
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    cells_ = std::move(other.cells_);
+    return *this;
+  }
   KeywordMatrix(const KeywordMatrix& other);
   KeywordMatrix& operator=(const KeywordMatrix& other);
 
@@ -37,6 +47,7 @@ class KeywordMatrix {
   }
 
   std::int32_t size_ = 0;
+  std::size_t capacity_ = 0;  // cells that the memory has room for
   // Not a vector: a vector would write every cell once before the build
   // does, which for a large table is a pass of its own.
   std::unique_ptr<std::int32_t[]> cells_;
@@ -66,6 +77,16 @@ KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string>
                                  const KeywordSetList& keywordSets,
                                  const std::function<void(std::int32_t)>& progress,
                                  MemoryBudget& budget);
+
+// The same, built into `matrix`, whose memory is used again when it has room
+// for n x n cells: a repeated build of a large table then touches no fresh
+// pages. Checked against `budget` (the machine's figure when it is null). On
+// a failure before the first report `matrix` is left as it was; when the
+// report throws, it is left empty, its memory kept.
+void buildKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                        const KeywordSetList& keywordSets,
+                        const std::function<void(std::int32_t)>& progress, KeywordMatrix& matrix,
+                        MemoryBudget* budget = nullptr);
 
 // What a build of size n needs at least, whatever the sets, in bytes: the
 // table of counts and the least that its text can take, counted once for

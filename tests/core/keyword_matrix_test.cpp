@@ -326,6 +326,70 @@ TEST(KeywordMatrix, CopiesAreIndependentTables) {
   EXPECT_EQ(cellsOf(assigned), cellsOf(copy));
 }
 
+TEST(BuildKeywordMatrix, BuildsIntoAKeptTable) {
+  // One table through builds of other sizes and texts: each equals a build
+  // into a fresh table, and a table with room keeps its memory.
+  const RankedText first(u"a,b,c,d\nb,c\nc,d,e\ne");
+  const RankedText second(u"p,q\nq,r\nr,p\np");
+  struct Step {
+    const RankedText* run;
+    std::int32_t n;
+  };
+  const std::vector<Step> steps = {{&first, 3},  {&first, 5}, {&second, 2},
+                                   {&second, 3}, {&first, 1}, {&first, 4}};
+  KeywordMatrix kept;
+  const std::int32_t* memory = nullptr;
+  std::int32_t largest = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(::testing::Message() << "N = " << step.n);
+    std::vector<std::int32_t> reports;
+    buildKeywordMatrix(
+        step.n, step.run->ranked(), step.run->store.keywordSets,
+        [&reports](std::int32_t k) { reports.push_back(k); }, kept);
+    std::vector<std::int32_t> freshReports;
+    EXPECT_EQ(cellsOf(kept), cellsOf(build(step.n, *step.run, &freshReports)));
+    EXPECT_EQ(reports, freshReports);
+    if (step.n <= largest) {
+      EXPECT_EQ(kept.row(0).data(), memory);
+    } else {
+      largest = step.n;
+    }
+    memory = kept.row(0).data();
+  }
+  KeywordMatrix moved = std::move(kept);
+  EXPECT_EQ(kept.size(), 0);
+  EXPECT_EQ(moved.size(), 4);
+  buildKeywordMatrix(2, second.ranked(), second.store.keywordSets, nullptr, kept);
+  EXPECT_EQ(cellsOf(kept), (Rows{{3, 1}, {1, 2}}));
+}
+
+TEST(BuildKeywordMatrix, AKeptTableSurvivesARefusalAndEmptiesWhenAReportThrows) {
+  const RankedText run(u"a,b\nb,c\nc");
+  KeywordMatrix kept;
+  buildKeywordMatrix(2, run.ranked(), run.store.keywordSets, nullptr, kept);
+  const Rows before = cellsOf(kept);
+  for (const std::uint64_t available :
+       {std::uint64_t{0}, keywordMatrixMemoryNeeded(3, run.ranked(), run.store.keywordSets) - 1}) {
+    SCOPED_TRACE(::testing::Message() << available << " bytes available");
+    MemoryBudget budget(available);
+    EXPECT_THROW(buildKeywordMatrix(3, run.ranked(), run.store.keywordSets, nullptr, kept, &budget),
+                 MemoryRefused);
+    EXPECT_EQ(cellsOf(kept), before);
+  }
+  struct Interrupted {};
+  EXPECT_THROW(buildKeywordMatrix(
+                   3, run.ranked(), run.store.keywordSets,
+                   [](std::int32_t k) {
+                     if (k == 2) {
+                       throw Interrupted();
+                     }
+                   },
+                   kept),
+               Interrupted);
+  EXPECT_EQ(kept.size(), 0);
+  EXPECT_THROW(static_cast<void>(kept.row(0)), std::out_of_range);
+}
+
 TEST(AvailableMemoryBytes, LeavesRoomForASmallMatrix) {
   // Reading the figure wrongly as zero would refuse every build.
   const Strings ranked = {u"a", u"b"};
