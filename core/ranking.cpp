@@ -161,6 +161,8 @@ class BudgetOrOwn {
   explicit BudgetOrOwn(MemoryBudget* budget)
       : own_(budget != nullptr ? MemoryBudget(0) : MemoryBudget::forRun()),
         budget_(budget != nullptr ? *budget : own_) {}
+  BudgetOrOwn(const BudgetOrOwn&) = delete;
+  BudgetOrOwn& operator=(const BudgetOrOwn&) = delete;
   MemoryBudget& operator*() noexcept { return budget_; }
   MemoryBudget* operator->() noexcept { return &budget_; }
 
@@ -257,6 +259,9 @@ void rankKeywords(KeywordStore& store, std::vector<std::int32_t>& rankedCounts,
   // allocated anew: a repeated run over the same text then needs no fresh
   // memory at all. A string short of room gets a new one of exactly its
   // keyword's size, as a fresh copy would.
+  // Until the copies are complete the store holds no ranking, so that a
+  // failure part way (memory the system would not give after all) cannot
+  // leave one that mixes two runs.
   std::vector<std::u16string> keywords;
   if (store.rankedKeywords) {
     keywords = std::move(*store.rankedKeywords);
