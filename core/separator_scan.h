@@ -47,17 +47,4 @@ inline SeparatorMasks findSeparators(const char16_t* units) noexcept {
   return masks;
 }
 
-// The number of commas in a stretch of text.
-inline std::size_t countCommas(std::u16string_view text) noexcept {
-  std::size_t commas = 0;
-  std::size_t i = 0;
-  for (; i + kSeparatorBlock <= text.size(); i += kSeparatorBlock) {
-    commas += static_cast<std::size_t>(std::popcount(findSeparators(text.data() + i).commas));
-  }
-  for (; i < text.size(); ++i) {
-    commas += text[i] == u',' ? 1 : 0;
-  }
-  return commas;
-}
-
 }  // namespace tallyweave
