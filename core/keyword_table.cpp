@@ -83,8 +83,10 @@ std::uint32_t KeywordTable::idOf(PendingKeyword& keyword, const char16_t* text,
     }
     if (slot.tag == tag) {
       const TextSpan known = spans_[slot.idPlusOne - 1];
-      if (known.length == keyword.length && std::memcmp(arena_.data() + known.start, value.data(),
-                                                        value.size() * sizeof(char16_t)) == 0) {
+      // An empty keyword may meet an arena that has no memory yet.
+      if (known.length == keyword.length &&
+          (keyword.length == 0 || std::memcmp(arena_.data() + known.start, value.data(),
+                                              value.size() * sizeof(char16_t)) == 0)) {
         probes_ += probed;
         return slot.idPlusOne - 1;
       }
