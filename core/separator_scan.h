@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace tallyweave {
@@ -45,6 +49,81 @@ inline SeparatorMasks findSeparators(const char16_t* units) noexcept {
   }
 #endif
   return masks;
+}
+
+// The numbers of line feeds and commas in a text.
+struct SeparatorCounts {
+  std::size_t lineFeeds = 0;
+  std::size_t commas = 0;
+};
+
+namespace separator_scan_detail {
+
+inline SeparatorCounts countFrom(std::u16string_view text, std::size_t from,
+                                 SeparatorCounts counts) noexcept {
+  for (; from + kSeparatorBlock <= text.size(); from += kSeparatorBlock) {
+    const SeparatorMasks masks = findSeparators(text.data() + from);
+    counts.lineFeeds += static_cast<std::size_t>(std::popcount(masks.lineFeeds));
+    counts.commas += static_cast<std::size_t>(std::popcount(masks.commas));
+  }
+  for (; from < text.size(); ++from) {
+    counts.lineFeeds += text[from] == u'\n' ? 1 : 0;
+    counts.commas += text[from] == u',' ? 1 : 0;
+  }
+  return counts;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen units a compare; the matches are summed in 16-bit lanes (a match
+// is -1) and widened before they could overflow.
+__attribute__((target("avx2"))) inline SeparatorCounts countWide(
+    std::u16string_view text) noexcept {
+  const __m256i comma = _mm256_set1_epi16(u',');
+  const __m256i lineFeed = _mm256_set1_epi16(u'\n');
+  const __m256i ones = _mm256_set1_epi16(1);
+  __m256i commas = _mm256_setzero_si256();
+  __m256i lineFeeds = _mm256_setzero_si256();
+  std::size_t at = 0;
+  while (at + 64 <= text.size()) {
+    __m256i commaLanes = _mm256_setzero_si256();
+    __m256i lineFeedLanes = _mm256_setzero_si256();
+    // A round adds at most 4096 / 16 = 256 to a lane, far below 32,768.
+    const std::size_t end = std::min(text.size() - text.size() % 64, at + 4096);
+    for (; at < end; at += 64) {
+      const auto* units = reinterpret_cast<const __m256i*>(text.data() + at);
+      for (int i = 0; i < 4; ++i) {
+        const __m256i block = _mm256_loadu_si256(units + i);
+        commaLanes = _mm256_sub_epi16(commaLanes, _mm256_cmpeq_epi16(block, comma));
+        lineFeedLanes = _mm256_sub_epi16(lineFeedLanes, _mm256_cmpeq_epi16(block, lineFeed));
+      }
+    }
+    commas = _mm256_add_epi32(commas, _mm256_madd_epi16(commaLanes, ones));
+    lineFeeds = _mm256_add_epi32(lineFeeds, _mm256_madd_epi16(lineFeedLanes, ones));
+  }
+  alignas(32) std::uint32_t commaSums[8];
+  alignas(32) std::uint32_t lineFeedSums[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(commaSums), commas);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lineFeedSums), lineFeeds);
+  SeparatorCounts counts;
+  for (int i = 0; i < 8; ++i) {
+    counts.commas += commaSums[i];
+    counts.lineFeeds += lineFeedSums[i];
+  }
+  return countFrom(text, at, counts);
+}
+#endif
+
+}  // namespace separator_scan_detail
+
+// Counts the line feeds and commas in one pass, with AVX2 where the
+// processor has it.
+inline SeparatorCounts countSeparators(std::u16string_view text) noexcept {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx2")) {
+    return separator_scan_detail::countWide(text);
+  }
+#endif
+  return separator_scan_detail::countFrom(text, 0, {});
 }
 
 }  // namespace tallyweave
