@@ -204,25 +204,15 @@ ParseCounts parseText(KeywordStore& store, const std::shared_ptr<ParsedKeywords>
   ids.clear();
   table.reset(budget);
 
-  // Keywords wait in a small batch for their ids (see KeywordTable::resolve);
-  // the slot of each is requested as soon as its hash is known.
-  constexpr std::size_t kBatchSize = 32;
-  PendingKeyword batch[kBatchSize];
-  std::size_t batched = 0;
   std::uint32_t keywords = 0;
   std::uint32_t pieceStart = 0;
   const auto endPiece = [&](std::uint32_t end) {
     const std::u16string_view keyword = trimKeyword(text.substr(pieceStart, end - pieceStart));
     pieceStart = end + 1;
-    const std::uint64_t hash = table.hash(keyword);
-    table.prefetchHome(hash);
-    batch[batched++] = {static_cast<std::uint32_t>(keyword.data() - data),
-                        static_cast<std::uint32_t>(keyword.size()), hash, table.mode()};
+    table.add({static_cast<std::uint32_t>(keyword.data() - data),
+               static_cast<std::uint32_t>(keyword.size()), table.hash(keyword), table.mode()},
+              data, ids, budget);
     ++keywords;
-    if (batched == kBatchSize) {
-      table.resolve({batch, batched}, data, ids, budget);
-      batched = 0;
-    }
   };
   const auto endSet = [&](std::uint32_t lineFeed) {
     endPiece(lineFeed);
@@ -253,7 +243,7 @@ ParseCounts parseText(KeywordStore& store, const std::shared_ptr<ParsedKeywords>
     }
   }
   endPiece(length);
-  table.resolve({batch, batched}, data, ids, budget);
+  table.finish(data, ids, budget);
   reserveWithin(sets, 1, budget);
   sets.push_back({length + 1, keywords});
 

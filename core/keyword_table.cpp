@@ -7,14 +7,20 @@ namespace tallyweave {
 
 std::uint64_t KeywordTable::heldBytes() const noexcept {
   return (slots_.capacity() + spare_.capacity()) * sizeof(Slot) +
-         spans_.capacity() * sizeof(TextSpan) + arena_.capacity() * sizeof(char16_t);
+         entries_.capacity() * sizeof(std::uint32_t) + arena_.capacity() * sizeof(char16_t);
 }
 
 void KeywordTable::reset(MemoryBudget& budget) {
   hasher_ = KeywordHasher::current();
   probes_ = 0;
-  spans_.clear();
+  added_ = 0;
+  resolved_ = 0;
+  entries_.clear();
   arena_.clear();
+  // Entry 0 stands for a free slot, so the arena starts with a block that no
+  // keyword uses.
+  reserveWithin(arena_, kEntryAlign, budget);
+  arena_.resize(kEntryAlign);
   slotBits_ = kInitialSlotBits;
   const std::size_t slots = std::size_t{1} << slotBits_;
   if (slots_.capacity() < slots) {
@@ -33,43 +39,56 @@ std::optional<std::uint32_t> KeywordTable::find(std::u16string_view keyword) con
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t index = home(hash);; index = (index + 1) & mask) {
     const Slot slot = slots_[index];
-    if (slot.idPlusOne == 0) {
+    if (slot.entry == 0) {
       return std::nullopt;
     }
-    if (slot.tag == tag && this->keyword(slot.idPlusOne - 1) == keyword) {
-      return slot.idPlusOne - 1;
+    if (slot.tag == tag) {
+      const char16_t* entry = arena_.data() + std::size_t{kEntryAlign} * slot.entry;
+      if (std::u16string_view(entry + kEntryHeader, lengthOf(entry)) == keyword) {
+        return idOfEntry(entry);
+      }
     }
   }
 }
 
-void KeywordTable::resolve(std::span<PendingKeyword> pending, const char16_t* text,
-                           std::vector<std::uint32_t>& ids, MemoryBudget& budget) {
-  // The slots were requested as each hash was made; now the spans of the
-  // keywords whose tags match, then their text.
-  for (const PendingKeyword& keyword : pending) {
-    const Slot slot = slots_[home(keyword.hash)];
-    if (slot.idPlusOne != 0 && slot.tag == tagOf(keyword.hash)) {
-      __builtin_prefetch(&spans_[slot.idPlusOne - 1]);
-    }
-  }
-  for (const PendingKeyword& keyword : pending) {
-    const Slot slot = slots_[home(keyword.hash)];
-    if (slot.idPlusOne != 0 && slot.tag == tagOf(keyword.hash)) {
-      __builtin_prefetch(arena_.data() + spans_[slot.idPlusOne - 1].start);
-    }
-  }
-  reserveWithin(ids, pending.size(), budget);
-  for (PendingKeyword& keyword : pending) {
-    ids.push_back(idOf(keyword, text, budget));
+void KeywordTable::finish(const char16_t* text, std::vector<std::uint32_t>& ids,
+                          MemoryBudget& budget) {
+  while (resolved_ < added_) {
+    resolveOne(text, ids, budget);
   }
 }
+
+namespace {
+
+// Whether `length` code units at `a` and `b` are equal. Keywords are short,
+// so eight bytes are compared at a time inline rather than through a call.
+bool sameUnits(const char16_t* a, const char16_t* b, std::size_t length) noexcept {
+  std::size_t at = 0;
+  for (; at + 4 <= length; at += 4) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a + at, 8);
+    std::memcpy(&y, b + at, 8);
+    if (x != y) {
+      return false;
+    }
+  }
+  for (; at < length; ++at) {
+    if (a[at] != b[at]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 std::uint32_t KeywordTable::idOf(PendingKeyword& keyword, const char16_t* text,
                                  MemoryBudget& budget) {
-  const std::u16string_view value(text + keyword.start, keyword.length);
+  const char16_t* const units = text + keyword.start;
   if (keyword.mode != hasher_.mode) {
     // The table moved to the keyed hash after this keyword was hashed.
-    keyword.hash = hasher_(value);
+    keyword.hash = hasher_({units, keyword.length});
     keyword.mode = hasher_.mode;
   }
   const std::uint32_t tag = tagOf(keyword.hash);
@@ -78,17 +97,15 @@ std::uint32_t KeywordTable::idOf(PendingKeyword& keyword, const char16_t* text,
   std::size_t probed = 1;
   for (;; index = (index + 1) & mask, ++probed) {
     const Slot slot = slots_[index];
-    if (slot.idPlusOne == 0) {
+    if (slot.entry == 0) {
       break;
     }
     if (slot.tag == tag) {
-      const TextSpan known = spans_[slot.idPlusOne - 1];
-      // An empty keyword may meet an arena that has no memory yet.
-      if (known.length == keyword.length &&
-          (keyword.length == 0 || std::memcmp(arena_.data() + known.start, value.data(),
-                                              value.size() * sizeof(char16_t)) == 0)) {
+      const char16_t* entry = arena_.data() + std::size_t{kEntryAlign} * slot.entry;
+      if (lengthOf(entry) == keyword.length &&
+          sameUnits(entry + kEntryHeader, units, keyword.length)) {
         probes_ += probed;
-        return slot.idPlusOne - 1;
+        return idOfEntry(entry);
       }
     }
   }
@@ -101,13 +118,20 @@ std::uint32_t KeywordTable::idOf(PendingKeyword& keyword, const char16_t* text,
     return idOf(keyword, text, budget);
   }
 
-  reserveWithin(spans_, 1, budget);
-  reserveWithin(arena_, value.size(), budget);
-  const auto id = static_cast<std::uint32_t>(spans_.size());
-  spans_.push_back({static_cast<std::uint32_t>(arena_.size()), keyword.length});
-  arena_.insert(arena_.end(), value.begin(), value.end());
-  slots_[index] = {tag, id + 1};
-  if (spans_.size() * 2 > slots_.size()) {
+  const std::size_t padded = (keyword.length + kEntryAlign - 1) / kEntryAlign * kEntryAlign;
+  reserveWithin(entries_, 1, budget);
+  reserveWithin(arena_, kEntryHeader + padded, budget);
+  const auto id = static_cast<std::uint32_t>(entries_.size());
+  const auto block = static_cast<std::uint32_t>(arena_.size() / kEntryAlign);
+  entries_.push_back(block);
+  char16_t header[kEntryHeader];
+  std::memcpy(header, &id, sizeof id);
+  std::memcpy(header + 2, &keyword.length, sizeof keyword.length);
+  arena_.insert(arena_.end(), header, header + kEntryHeader);
+  arena_.insert(arena_.end(), units, units + keyword.length);
+  arena_.resize(arena_.size() + padded - keyword.length);
+  slots_[index] = {tag, block};
+  if (entries_.size() * 2 > slots_.size()) {
     rehash(slotBits_ + 1, false, budget);
   }
   return id;
@@ -116,7 +140,7 @@ std::uint32_t KeywordTable::idOf(PendingKeyword& keyword, const char16_t* text,
 void KeywordTable::place(std::vector<Slot>& slots, unsigned bits, Slot slot) const noexcept {
   const std::size_t mask = slots.size() - 1;
   std::size_t index = slot.tag >> (32 - bits);
-  while (slots[index].idPlusOne != 0) {
+  while (slots[index].entry != 0) {
     index = (index + 1) & mask;
   }
   slots[index] = slot;
@@ -134,12 +158,12 @@ void KeywordTable::rehash(unsigned bits, bool recomputeHashes, MemoryBudget& bud
   }
   spare_.assign(size, Slot{});
   if (recomputeHashes) {
-    for (std::uint32_t id = 0; id < spans_.size(); ++id) {
-      place(spare_, bits, {tagOf(hasher_(keyword(id))), id + 1});
+    for (std::uint32_t id = 0; id < entries_.size(); ++id) {
+      place(spare_, bits, {tagOf(hasher_(keyword(id))), entries_[id]});
     }
   } else {
     for (const Slot slot : slots_) {
-      if (slot.idPlusOne != 0) {
+      if (slot.entry != 0) {
         place(spare_, bits, slot);
       }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -13,11 +14,20 @@
 
 namespace tallyweave {
 
-// A stretch of text: where it starts and how many code units it has.
-struct TextSpan {
-  std::uint32_t start = 0;
-  std::uint32_t length = 0;
-};
+// Makes room in `vector` for `more` elements, doubling its capacity, after
+// checking the new capacity against the budget; the budget then holds it.
+template <typename T>
+void reserveWithin(std::vector<T>& vector, std::size_t more, MemoryBudget& budget) {
+  const std::size_t needed = vector.size() + more;
+  if (needed <= vector.capacity()) {
+    return;
+  }
+  const std::size_t old = vector.capacity();
+  const std::size_t capacity = std::max<std::size_t>({needed, 2 * old, 1024});
+  budget.require(capacity * sizeof(T), MemoryStage::Parse);
+  vector.reserve(capacity);
+  budget.hold((vector.capacity() - old) * sizeof(T));
+}
 
 // A trimmed keyword of the text being parsed, waiting for its id, with its
 // hash as the table's hash was when it was taken.
@@ -33,12 +43,14 @@ struct PendingKeyword {
 // the matrix build looks the ranked keywords up in it, so that one table
 // serves the whole engine.
 //
-// What a probe touches is kept compact: each slot holds the id and a tag made
-// of the hash's top bits, so that most mismatches are told apart without
-// leaving the table, and the keywords' text lies close together in an arena
-// of its own instead of scattered through a paste of hundreds of megabytes.
-// The slot's position is taken from the top bits of the hash too, which lets
-// the table grow from the tags alone.
+// What a lookup touches is kept compact and close. Each slot holds a tag made
+// of the hash's top bits and where the keyword's entry lies in an arena of
+// its own; most mismatches are told apart by the tag without leaving the
+// table. An entry holds the keyword's id, its length and its text, in one or
+// two cache lines, instead of a stretch somewhere in a paste of hundreds of
+// megabytes. So a lookup waits for memory at most twice, and parsing asks
+// for both well ahead (see add). The slot's position is taken from the top
+// bits of the hash too, which lets the table grow from the tags alone.
 //
 // Hash flooding: the table starts with a fast seeded hash and counts the
 // slots each lookup probes. A lookup that probes more than kProbeLimit slots
@@ -50,10 +62,10 @@ class KeywordTable {
 
   KeywordTable() = default;
 
-  std::size_t size() const noexcept { return spans_.size(); }
+  std::size_t size() const noexcept { return entries_.size(); }
   std::u16string_view keyword(std::uint32_t id) const noexcept {
-    const TextSpan span = spans_[id];
-    return {arena_.data() + span.start, span.length};
+    const char16_t* entry = arena_.data() + std::size_t{kEntryAlign} * entries_[id];
+    return {entry + kEntryHeader, lengthOf(entry)};
   }
 
   // The id of a keyword equal to `keyword`, if the table holds one.
@@ -74,26 +86,78 @@ class KeywordTable {
 
   std::uint64_t hash(std::u16string_view keyword) const noexcept { return hasher_(keyword); }
   KeywordHashMode mode() const noexcept { return hasher_.mode; }
-  void prefetchHome(std::uint64_t hash) const noexcept { __builtin_prefetch(&slots_[home(hash)]); }
 
-  // Appends the id of each keyword of `text` in `pending` to `ids`, adding the
-  // keywords that are new. The memory of a whole batch is requested before
-  // any of it is used, so that the waits for it overlap.
-  void resolve(std::span<PendingKeyword> pending, const char16_t* text,
-               std::vector<std::uint32_t>& ids, MemoryBudget& budget);
+  // Takes the next keyword of `text`, whose id goes to the end of `ids`. The
+  // ids come out in order, but a little later: a keyword's slot is requested
+  // when it is added, its entry kLead keywords later, and its id is looked up
+  // kLead keywords after that, so that the waits for memory overlap with the
+  // work on the keywords in between. finish() looks up those still waiting.
+  void add(const PendingKeyword& keyword, const char16_t* text, std::vector<std::uint32_t>& ids,
+           MemoryBudget& budget) {
+    ring_[added_ % kRing] = keyword;
+    __builtin_prefetch(&slots_[home(keyword.hash)]);
+    if (added_ >= kLead) {
+      prefetchEntry(ring_[(added_ - kLead) % kRing]);
+    }
+    if (added_ >= 2 * kLead) {
+      resolveOne(text, ids, budget);
+    }
+    ++added_;
+  }
+  void finish(const char16_t* text, std::vector<std::uint32_t>& ids, MemoryBudget& budget);
 
  private:
   struct Slot {
     std::uint32_t tag = 0;
-    std::uint32_t idPlusOne = 0;  // 0 marks a free slot.
+    std::uint32_t entry = 0;  // in units of kEntryAlign; 0 marks a free slot
   };
+  // An entry: the id and the length, two code units each, then the text,
+  // padded so that the next entry starts on a multiple of four code units.
+  static constexpr std::uint32_t kEntryAlign = 4;
+  static constexpr std::uint32_t kEntryHeader = 4;
   static constexpr unsigned kInitialSlotBits = 10;
+  static constexpr std::size_t kLead = 16;
+  static constexpr std::size_t kRing = 4 * kLead;
 
   static std::uint32_t tagOf(std::uint64_t hash) noexcept {
     return static_cast<std::uint32_t>(hash >> 32);
   }
+  static std::uint32_t idOfEntry(const char16_t* entry) noexcept {
+    std::uint32_t id;
+    std::memcpy(&id, entry, sizeof id);
+    return id;
+  }
+  static std::uint32_t lengthOf(const char16_t* entry) noexcept {
+    std::uint32_t length;
+    std::memcpy(&length, entry + 2, sizeof length);
+    return length;
+  }
   std::size_t home(std::uint64_t hash) const noexcept {
     return static_cast<std::size_t>(tagOf(hash) >> (32 - slotBits_));
+  }
+  void prefetchEntry(const PendingKeyword& keyword) const noexcept {
+    // The keyword's slot is often a few places past its home; the first slot
+    // with its tag is almost always the one.
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint32_t tag = tagOf(keyword.hash);
+    std::size_t index = home(keyword.hash);
+    for (int step = 0; step < 8; ++step, index = (index + 1) & mask) {
+      const Slot slot = slots_[index];
+      if (slot.entry == 0) {
+        return;
+      }
+      if (slot.tag == tag) {
+        __builtin_prefetch(arena_.data() + std::size_t{kEntryAlign} * slot.entry);
+        return;
+      }
+    }
+  }
+  // Looks up the oldest keyword still waiting.
+  void resolveOne(const char16_t* text, std::vector<std::uint32_t>& ids, MemoryBudget& budget) {
+    if (ids.size() == ids.capacity()) {
+      reserveWithin(ids, 1, budget);
+    }
+    ids.push_back(idOf(ring_[resolved_++ % kRing], text, budget));
   }
   std::uint32_t idOf(PendingKeyword& keyword, const char16_t* text, MemoryBudget& budget);
   void place(std::vector<Slot>& slots, unsigned bits, Slot slot) const noexcept;
@@ -105,24 +169,13 @@ class KeywordTable {
   // The slots of the next size, kept so that a repeated parse grows the
   // table into memory it already has.
   std::vector<Slot> spare_;
-  std::vector<TextSpan> spans_;
+  // Where each id's entry starts, in units of kEntryAlign.
+  std::vector<std::uint32_t> entries_;
   std::vector<char16_t> arena_;
   std::uint64_t probes_ = 0;
+  PendingKeyword ring_[kRing];
+  std::size_t added_ = 0;
+  std::size_t resolved_ = 0;
 };
-
-// Makes room in `vector` for `more` elements, doubling its capacity, after
-// checking the new capacity against the budget; the budget then holds it.
-template <typename T>
-void reserveWithin(std::vector<T>& vector, std::size_t more, MemoryBudget& budget) {
-  const std::size_t needed = vector.size() + more;
-  if (needed <= vector.capacity()) {
-    return;
-  }
-  const std::size_t old = vector.capacity();
-  const std::size_t capacity = std::max<std::size_t>({needed, 2 * old, 1024});
-  budget.require(capacity * sizeof(T), MemoryStage::Parse);
-  vector.reserve(capacity);
-  budget.hold((vector.capacity() - old) * sizeof(T));
-}
 
 }  // namespace tallyweave

@@ -34,14 +34,24 @@ inline std::uint64_t fastKeywordHash(std::u16string_view keyword,
     hash = foldedProduct(hash ^ word, factor);
   }
   if (at != size) {
-    std::uint64_t word = 0;
+    // Two to six bytes are left, as a code unit has two. Where the keyword
+    // has eight bytes or more, its last eight are read, overlapping the word
+    // before; a shorter one is read in two overlapping halves of four bytes,
+    // or as one code unit. The length mixed in below keeps keywords of
+    // different lengths apart.
+    std::uint64_t word;
     if (size >= 8) {
-      // The last eight bytes, overlapping the word before; the length mixed
-      // in below keeps keywords of different lengths apart.
       std::memcpy(&word, bytes + size - 8, 8);
+    } else if (size >= 4) {
+      std::uint32_t low;
+      std::uint32_t high;
+      std::memcpy(&low, bytes, 4);
+      std::memcpy(&high, bytes + size - 4, 4);
+      word = low | static_cast<std::uint64_t>(high) << 32;
     } else {
-      // Two, four or six bytes, as a code unit has two.
-      std::memcpy(&word, bytes + at, size - at);
+      std::uint16_t unit;
+      std::memcpy(&unit, bytes, 2);
+      word = unit;
     }
     hash = foldedProduct(hash ^ word, factor);
   }
