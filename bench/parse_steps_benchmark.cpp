@@ -4,7 +4,6 @@
 // parse with the id lookup on a store used again.
 #include <benchmark/benchmark.h>
 
-#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -35,20 +34,8 @@ std::uint64_t walk(std::u16string_view text, Steps steps) {
     }
     pieceStart = end + 1;
   };
+  forEachSeparator(text, [&](std::size_t at, bool) { endPiece(static_cast<std::uint32_t>(at)); });
   const auto length = static_cast<std::uint32_t>(text.size());
-  std::uint32_t block = 0;
-  for (; block + kSeparatorBlock <= length; block += kSeparatorBlock) {
-    const SeparatorMasks masks = findSeparators(text.data() + block);
-    for (std::uint32_t separators = masks.commas | masks.lineFeeds; separators != 0;
-         separators &= separators - 1) {
-      endPiece(block + static_cast<std::uint32_t>(std::countr_zero(separators)));
-    }
-  }
-  for (std::uint32_t i = block; i < length; ++i) {
-    if (text[i] == u',' || text[i] == u'\n') {
-      endPiece(i);
-    }
-  }
   endPiece(length);
   return sum;
 }

@@ -222,26 +222,13 @@ ParseCounts parseText(KeywordStore& store, const std::shared_ptr<ParsedKeywords>
 
   reserveWithin(sets, 1, budget);
   sets.push_back({0, 0});
-  std::uint32_t block = 0;
-  for (; block + kSeparatorBlock <= length; block += kSeparatorBlock) {
-    const SeparatorMasks masks = findSeparators(data + block);
-    for (std::uint32_t separators = masks.commas | masks.lineFeeds; separators != 0;
-         separators &= separators - 1) {
-      const auto bit = static_cast<std::uint32_t>(std::countr_zero(separators));
-      if ((masks.lineFeeds >> bit) & 1) {
-        endSet(block + bit);
-      } else {
-        endPiece(block + bit);
-      }
+  forEachSeparator(text, [&](std::size_t at, bool lineFeed) {
+    if (lineFeed) {
+      endSet(static_cast<std::uint32_t>(at));
+    } else {
+      endPiece(static_cast<std::uint32_t>(at));
     }
-  }
-  for (std::uint32_t i = block; i < length; ++i) {
-    if (data[i] == u',') {
-      endPiece(i);
-    } else if (data[i] == u'\n') {
-      endSet(i);
-    }
-  }
+  });
   endPiece(length);
   table.finish(data, ids, budget);
   reserveWithin(sets, 1, budget);

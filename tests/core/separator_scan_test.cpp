@@ -4,11 +4,13 @@
 
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tallyweave {
 namespace {
 
-TEST(CountSeparators, AgreesWithAPlainCount) {
+TEST(SeparatorScan, AgreesWithAPlainScan) {
   // Lengths around every width the scan steps by, and long enough texts for
   // its lane sums to be widened more than once.
   const std::u16string units = u",\n,a\r\u2C0A\u0A2C b";
@@ -26,6 +28,16 @@ TEST(CountSeparators, AgreesWithAPlainCount) {
       lineFeeds += unit == u'\n' ? 1 : 0;
       commas += unit == u',' ? 1 : 0;
     }
+    std::vector<std::pair<std::size_t, bool>> expected;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == u',' || text[i] == u'\n') {
+        expected.emplace_back(i, text[i] == u'\n');
+      }
+    }
+    std::vector<std::pair<std::size_t, bool>> visited;
+    forEachSeparator(text,
+                     [&](std::size_t at, bool lineFeed) { visited.emplace_back(at, lineFeed); });
+    EXPECT_EQ(visited, expected);
     const SeparatorCounts counts = countSeparators(text);
     EXPECT_EQ(counts.lineFeeds, lineFeeds);
     EXPECT_EQ(counts.commas, commas);
