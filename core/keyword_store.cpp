@@ -3,6 +3,7 @@
 #include <bit>
 #include <functional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "core/separator_scan.h"
@@ -192,6 +193,33 @@ std::uint64_t reusableBytes(const KeywordStore& store) noexcept {
 
 namespace {
 
+// Sizes the lists for a text like its start, so that a store without
+// buffers of its own allocates them about once, instead of growing them by
+// doubling and touching fresh memory for every copy. The separators of the
+// start are counted (a few thousandth of a large text) and scaled up, with a
+// little room; a text that is not alike grows the lists as before. An
+// estimate is only a wish: where it does not fit the budget with room to
+// spare, the lists grow as they fill.
+void reserveEstimates(std::u16string_view text, std::vector<SetStart>& sets,
+                      std::vector<std::uint32_t>& ids, MemoryBudget& budget) {
+  constexpr std::size_t kSample = std::size_t{1} << 16;
+  if (text.size() <= kSample) {
+    return;
+  }
+  const SeparatorCounts start = countSeparators(text.substr(0, kSample));
+  const double scale = 1.05 * static_cast<double>(text.size()) / kSample;
+  const auto reserve = [&budget](auto& list, std::size_t separators, double factor) {
+    using Element = typename std::remove_reference_t<decltype(list)>::value_type;
+    const auto estimate = static_cast<std::size_t>(static_cast<double>(separators) * factor) + 2;
+    const std::uint64_t bytes = estimate * sizeof(Element);
+    if (estimate > list.capacity() && bytes < budget.left() / 4) {
+      reserveWithin(list, estimate - list.size(), budget);
+    }
+  };
+  reserve(sets, start.lineFeeds, scale);
+  reserve(ids, start.lineFeeds + start.commas, scale);
+}
+
 ParseCounts parseText(KeywordStore& store, const std::shared_ptr<ParsedKeywords>& parse,
                       MemoryBudget& budget) {
   const std::u16string_view text = parse->text;
@@ -203,6 +231,7 @@ ParseCounts parseText(KeywordStore& store, const std::shared_ptr<ParsedKeywords>
   sets.clear();
   ids.clear();
   table.reset(budget);
+  reserveEstimates(text, sets, ids, budget);
 
   std::uint32_t keywords = 0;
   std::uint32_t pieceStart = 0;

@@ -149,9 +149,9 @@ inline SeparatorCounts countFrom(std::u16string_view text, std::size_t from,
     counts.lineFeeds += static_cast<std::size_t>(std::popcount(masks.lineFeeds));
     counts.commas += static_cast<std::size_t>(std::popcount(masks.commas));
   }
-  for (; from < text.size(); ++from) {
-    counts.lineFeeds += text[from] == u'\n' ? 1 : 0;
-    counts.commas += text[from] == u',' ? 1 : 0;
+  for (const char16_t unit : text.substr(std::min(from, text.size()))) {
+    counts.lineFeeds += unit == u'\n' ? 1 : 0;
+    counts.commas += unit == u',' ? 1 : 0;
   }
   return counts;
 }
