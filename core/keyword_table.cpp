@@ -21,7 +21,11 @@ void KeywordTable::reset(MemoryBudget& budget) {
   // keyword uses.
   reserveWithin(arena_, kEntryAlign, budget);
   arena_.resize(kEntryAlign);
-  slotBits_ = kInitialSlotBits;
+  // The table starts at the size the last parse left it, so that a repeated
+  // run does not grow it step by step again; a first parse starts small.
+  if (slots_.empty()) {
+    slotBits_ = kInitialSlotBits;
+  }
   const std::size_t slots = std::size_t{1} << slotBits_;
   if (slots_.capacity() < slots) {
     budget.require(slots * sizeof(Slot), MemoryStage::Parse);
@@ -124,12 +128,11 @@ std::uint32_t KeywordTable::idOf(PendingKeyword& keyword, const char16_t* text,
   const auto id = static_cast<std::uint32_t>(entries_.size());
   const auto block = static_cast<std::uint32_t>(arena_.size() / kEntryAlign);
   entries_.push_back(block);
-  char16_t header[kEntryHeader];
-  std::memcpy(header, &id, sizeof id);
-  std::memcpy(header + 2, &keyword.length, sizeof keyword.length);
-  arena_.insert(arena_.end(), header, header + kEntryHeader);
-  arena_.insert(arena_.end(), units, units + keyword.length);
-  arena_.resize(arena_.size() + padded - keyword.length);
+  const std::size_t at = arena_.size();
+  arena_.resize(at + kEntryHeader + padded);
+  std::memcpy(arena_.data() + at, &id, sizeof id);
+  std::memcpy(arena_.data() + at + 2, &keyword.length, sizeof keyword.length);
+  std::memcpy(arena_.data() + at + kEntryHeader, units, keyword.length * sizeof(char16_t));
   slots_[index] = {tag, block};
   if (entries_.size() * 2 > slots_.size()) {
     rehash(slotBits_ + 1, false, budget);
