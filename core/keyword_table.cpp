@@ -132,7 +132,10 @@ std::uint32_t KeywordTable::idOf(PendingKeyword& keyword, const char16_t* text,
   arena_.resize(at + kEntryHeader + padded);
   std::memcpy(arena_.data() + at, &id, sizeof id);
   std::memcpy(arena_.data() + at + 2, &keyword.length, sizeof keyword.length);
-  std::memcpy(arena_.data() + at + kEntryHeader, units, keyword.length * sizeof(char16_t));
+  if (keyword.length != 0) {
+    // The text of an empty keyword may have no memory at all.
+    std::memcpy(arena_.data() + at + kEntryHeader, units, keyword.length * sizeof(char16_t));
+  }
   slots_[index] = {tag, block};
   if (entries_.size() * 2 > slots_.size()) {
     rehash(slotBits_ + 1, false, budget);
