@@ -220,8 +220,9 @@ TEST(BuildKeywordMatrix, RefusesTheIndexOfManySetsForASmallMatrix) {
   ASSERT_EQ(run.ranked(), Strings{u""});
   const std::uint64_t tableAndText = keywordMatrixMemoryNeeded(1, run.ranked());
   const std::uint64_t needed = keywordMatrixMemoryNeeded(1, run.ranked(), run.store.keywordSets);
-  // Every set is listed, holds the keyword and is one of its holders.
-  EXPECT_GE(needed, tableAndText + 3 * lines * sizeof(std::uint32_t));
+  // Every set is listed, holds the keyword and is one of its holders, beside
+  // the table of one cell.
+  EXPECT_GE(needed, sizeof(std::int32_t) + 3 * lines * sizeof(std::uint32_t));
   expectRefusedBuild(1, run, 100 * tableAndText, MemoryStage::MatrixBuild);
   expectRefusedBuild(1, run, needed - 1, MemoryStage::MatrixBuild);
 
