@@ -15,19 +15,35 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include <QScopeGuard>
 #include <algorithm>
 #include <array>
-#include <memory>
+#include <cstdint>
 #include <new>
 
 #include "platform/handler_guard.h"
+#include "platform/utf8_codec.h"
 
 namespace tallyweave::platform {
 namespace {
 
 using Base = QsciScintillaBase;
+
+// One undo step for everything done while it lives: Scintilla's undo group
+// is closed however the scope is left, so that no later edit can fall into a
+// group left open.
+class UndoGroup {
+ public:
+  explicit UndoGroup(QsciScintillaBase& box) : box_(box) {
+    box_.SendScintilla(Base::SCI_BEGINUNDOACTION);
+  }
+  ~UndoGroup() { box_.SendScintilla(Base::SCI_ENDUNDOACTION); }
+  UndoGroup(const UndoGroup&) = delete;
+  UndoGroup& operator=(const UndoGroup&) = delete;
+
+ private:
+  QsciScintillaBase& box_;
+};
 
 // The editing keys of a plain text box. Every other command that QScintilla
 // binds by default (line transpose, case change, zoom, rectangular selection,
@@ -59,72 +75,6 @@ bool isPlainTextCommand(QsciCommand::Command command) {
          kPlainTextCommands.end();
 }
 
-// Cuts text to at most `room` code units without splitting a surrogate pair.
-void shortenTo(QString& text, qint64 room) {
-  if (text.size() <= room) {
-    return;
-  }
-  text.truncate(static_cast<qsizetype>(std::max<qint64>(room, 0)));
-  if (!text.isEmpty() && text.back().isHighSurrogate()) {
-    text.chop(1);
-  }
-}
-
-// QString::fromUtf8 drops a byte order mark at the start of the text; the
-// decoder is told to keep it like any other character. It keeps no state
-// between calls, as every block that it is given ends on a character boundary.
-constexpr QStringConverter::Flags kDecoderFlags =
-    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
-
-// The text is decoded a block at a time, so that the result can be sized by
-// the length in UTF-16 code units (which Scintilla keeps) rather than by the
-// byte count, which is up to three times larger for non-Latin scripts.
-constexpr qsizetype kDecodeBlockBytes = 64 * 1024;
-
-// The end of the block that starts at `start`: at most kDecodeBlockBytes on,
-// moved back over at most three continuation bytes so that no character is
-// cut in two.
-qsizetype blockEnd(QByteArrayView bytes, qsizetype start) {
-  qsizetype end = std::min(start + kDecodeBlockBytes, bytes.size());
-  for (int step = 0;
-       step < 3 && end < bytes.size() && (static_cast<uchar>(bytes[end]) & 0xC0) == 0x80; ++step) {
-    --end;
-  }
-  return end;
-}
-
-// Decodes `bytes` into `out`, which has room for `room` code units. Returns
-// the number of code units written, or -1 when the text needs more room, in
-// which case nothing past `out + room` has been written.
-qsizetype decodeInBlocks(QByteArrayView bytes, QChar* out, qsizetype room) {
-  QStringDecoder decoder(QStringConverter::Utf8, kDecoderFlags);
-  std::unique_ptr<QChar[]> spare;
-  qsizetype written = 0;
-  for (qsizetype start = 0; start < bytes.size();) {
-    const qsizetype end = blockEnd(bytes, start);
-    const QByteArrayView block = bytes.sliced(start, end - start);
-    start = end;
-    // Most blocks decode straight into `out`. Only near its end, where the
-    // room left is less than the most that a block can decode to, a block
-    // goes through a buffer of its own and is copied if it fits.
-    if (decoder.requiredSpace(block.size()) <= room - written) {
-      written = decoder.appendToBuffer(out + written, block) - out;
-      continue;
-    }
-    if (!spare) {
-      spare = std::make_unique_for_overwrite<QChar[]>(static_cast<std::size_t>(
-          decoder.requiredSpace(std::min(kDecodeBlockBytes, bytes.size()))));
-    }
-    const qsizetype count = decoder.appendToBuffer(spare.get(), block) - spare.get();
-    if (count > room - written) {
-      return -1;
-    }
-    std::copy_n(spare.get(), count, out + written);
-    written += count;
-  }
-  return written;
-}
-
 // The whole text as QString or std::u16string, sized by `length`, the number
 // of code units that Scintilla counts in it.
 template <typename Text>
@@ -132,18 +82,12 @@ Text decodeText(QByteArrayView bytes, qint64 length) {
   using Size = typename Text::size_type;
   Text text;
   text.resize(static_cast<Size>(length));
-  qsizetype decoded = decodeInBlocks(bytes, reinterpret_cast<QChar*>(text.data()),
-                                     static_cast<qsizetype>(text.size()));
+  qsizetype decoded = decodeUtf8(bytes, reinterpret_cast<char16_t*>(text.data()),
+                                 static_cast<qsizetype>(text.size()));
   if (decoded < 0) {
-    // Scintilla counts a byte that is not part of a UTF-8 character as one
-    // code unit, where the decoder may make a different number of replacement
-    // characters of it. No edit of the box writes such bytes; were they there
-    // all the same, the text is decoded again into a buffer of the size that
-    // the decoder asks for, so that nothing is lost.
-    QStringDecoder decoder(QStringConverter::Utf8, kDecoderFlags);
-    text.resize(static_cast<Size>(decoder.requiredSpace(bytes.size())));
-    auto* const out = reinterpret_cast<QChar*>(text.data());
-    decoded = decoder.appendToBuffer(out, bytes) - out;
+    text.resize(static_cast<Size>(maxUtf16Length(bytes.size())));
+    decoded = decodeUtf8(bytes, reinterpret_cast<char16_t*>(text.data()),
+                         static_cast<qsizetype>(text.size()));
   }
   text.resize(static_cast<Size>(decoded));
   return text;
@@ -161,7 +105,22 @@ TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
 
 TextBox::~TextBox() = default;
 
+void TextBox::useDocumentWithoutStyles() {
+  // Scintilla keeps a style byte beside every byte of text unless the
+  // document is made without them. A plain text box shows one style, and
+  // for a paste of hundreds of megabytes the style bytes would double what
+  // the box holds. The box takes the document's one reference over from the
+  // creator's.
+  auto* const document = reinterpret_cast<void*>(static_cast<std::intptr_t>(
+      send(Base::SCI_CREATEDOCUMENT, 0, Base::SC_DOCUMENTOPTION_STYLES_NONE)));
+  SendScintilla(Base::SCI_SETDOCPOINTER, 0, document);
+  SendScintilla(Base::SCI_RELEASEDOCUMENT, 0, document);
+}
+
 void TextBox::configure() {
+  // Code page, line ends and the line index belong to the document, so the
+  // document comes first.
+  useDocumentWithoutStyles();
   setUtf8(true);
   // No lexer: the whole text keeps the default style, and Scintilla does not
   // ask for styling of what it shows.
@@ -222,33 +181,49 @@ std::u16string TextBox::textUtf16() const {
   return decodeText<std::u16string>(documentBytes(), textLength());
 }
 
+qsizetype TextBox::readUtf16(char16_t* out, qsizetype capacity) const {
+  // Scintilla counts a byte that is not part of a UTF-8 character as one
+  // code unit, where the decoder may make a different number of replacement
+  // characters of it. No edit of the box writes such bytes; were they there
+  // all the same, the caller reads again with room for the most that the
+  // decoder can make, so that nothing is lost.
+  return decodeUtf8(documentBytes(), out, capacity);
+}
+
+qsizetype TextBox::maxReadLength() const { return maxUtf16Length(send(Base::SCI_GETLENGTH)); }
+
 void TextBox::setText(const QString& text) {
   setTextUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                    static_cast<std::size_t>(text.size())));
 }
 
 void TextBox::setTextUtf16(std::u16string_view text) {
-  QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-  const QStringView view(text.data(), static_cast<qsizetype>(text.size()));
-  // The buffer is sized for the worst case of three bytes per code unit but
-  // left uninitialised, so only the bytes written are ever touched.
-  auto buffer = std::make_unique_for_overwrite<char[]>(
-      static_cast<std::size_t>(encoder.requiredSpace(view.size())));
-  const char* const end = encoder.appendToBuffer(buffer.get(), view);
-  replaceDocument(buffer.get(), end - buffer.get());
-}
-
-void TextBox::replaceDocument(const char* utf8, qsizetype size) {
   settingText_ = true;
   send(Base::SCI_SETUNDOCOLLECTION, 0);
+  const auto restore = qScopeGuard([this] {
+    send(Base::SCI_SETUNDOCOLLECTION, 1);
+    send(Base::SCI_EMPTYUNDOBUFFER);
+    send(Base::SCI_GOTOPOS, 0);
+    settingText_ = false;
+  });
   send(Base::SCI_CLEARALL);
-  SendScintilla(Base::SCI_APPENDTEXT, static_cast<uintptr_t>(size), utf8);
-  send(Base::SCI_SETUNDOCOLLECTION, 1);
-  send(Base::SCI_EMPTYUNDOBUFFER);
-  send(Base::SCI_GOTOPOS, 0);
-  settingText_ = false;
-  if (send(Base::SCI_GETSTATUS) == Base::SC_STATUS_BADALLOC) {
+  // The document is given its final size first, so that the blocks below
+  // fill it without Scintilla growing and copying it on the way.
+  send(Base::SCI_ALLOCATE, static_cast<unsigned long>(utf8Length(text)));
+  bool failed = send(Base::SCI_GETSTATUS) == Base::SC_STATUS_BADALLOC;
+  if (!failed) {
+    encodeUtf8InBlocks(text, [&](QByteArrayView block) {
+      if (!failed) {
+        SendScintilla(Base::SCI_APPENDTEXT, static_cast<uintptr_t>(block.size()), block.data());
+        failed = send(Base::SCI_GETSTATUS) == Base::SC_STATUS_BADALLOC;
+      }
+    });
+  }
+  if (failed) {
+    // A text cut short by a failed block is no text of the caller's: the box
+    // is left empty instead.
     send(Base::SCI_SETSTATUS, Base::SC_STATUS_OK);
+    send(Base::SCI_CLEARALL);
     throw std::bad_alloc();
   }
 }
@@ -283,22 +258,32 @@ void TextBox::insertAtCaret(QStringView text) {
   SendScintilla(Base::SCI_ADDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.constData());
 }
 
+bool TextBox::cutToRoomLeft(QString& text, qint64 replacedLength) const {
+  const qint64 room = roomForInsertion(replacedLength);
+  if (text.size() <= room) {
+    return false;
+  }
+  text.truncate(static_cast<qsizetype>(std::max<qint64>(room, 0)));
+  if (!text.isEmpty() && text.back().isHighSurrogate()) {
+    text.chop(1);
+  }
+  QApplication::beep();
+  return true;
+}
+
 bool TextBox::insertFromUser(QString text) {
   if (isReadOnly() || text.isEmpty()) {
     return false;
   }
-  const qint64 room = roomForInsertion(selectedLength());
-  if (text.size() > room) {
-    shortenTo(text, room);
-    QApplication::beep();
-    if (text.isEmpty()) {
-      return false;
-    }
+  cutToRoomLeft(text, selectedLength());
+  if (text.isEmpty()) {
+    return false;
   }
-  send(Base::SCI_BEGINUNDOACTION);
-  SendScintilla(Base::SCI_REPLACESEL, "");
-  insertAtCaret(text);
-  send(Base::SCI_ENDUNDOACTION);
+  {
+    const UndoGroup group(*this);
+    SendScintilla(Base::SCI_REPLACESEL, "");
+    insertAtCaret(text);
+  }
   send(Base::SCI_SCROLLCARET);
   return true;
 }
@@ -312,12 +297,11 @@ void TextBox::dropText(const QString& droppedText, long position, bool moveSelec
     return;
   }
   QString text = droppedText;
-  send(Base::SCI_BEGINUNDOACTION);
+  const UndoGroup group(*this);
   if (moveSelection) {
     const long start = send(Base::SCI_GETSELECTIONSTART);
     const long end = send(Base::SCI_GETSELECTIONEND);
     if (position >= start && position <= end) {
-      send(Base::SCI_ENDUNDOACTION);
       return;
     }
     SendScintilla(Base::SCI_REPLACESEL, "");
@@ -325,21 +309,15 @@ void TextBox::dropText(const QString& droppedText, long position, bool moveSelec
       position -= end - start;
     }
   } else {
-    const qint64 room = roomForInsertion(0);
-    if (text.size() > room) {
-      shortenTo(text, room);
-      QApplication::beep();
-      if (text.isEmpty()) {
-        send(Base::SCI_ENDUNDOACTION);
-        return;
-      }
+    cutToRoomLeft(text, 0);
+    if (text.isEmpty()) {
+      return;
     }
   }
   send(Base::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(position));
   insertAtCaret(text);
   // The dropped text stays selected, as after any drop.
   send(Base::SCI_SETSEL, static_cast<unsigned long>(position), send(Base::SCI_GETCURRENTPOS));
-  send(Base::SCI_ENDUNDOACTION);
 }
 
 qint64 TextBox::unitsInsertedByKey(const QKeyEvent& event) const {
@@ -410,10 +388,7 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
 void TextBox::inputMethodEvent(QInputMethodEvent* event) {
   guardHandler([&] {
     QString committed = event->commitString();
-    const qint64 room = roomForInsertion(selectedLength());
-    if (committed.size() > room) {
-      shortenTo(committed, room);
-      QApplication::beep();
+    if (cutToRoomLeft(committed, selectedLength())) {
       QInputMethodEvent shortened(event->preeditString(), event->attributes());
       shortened.setCommitString(committed, event->replacementStart(), event->replacementLength());
       QsciScintilla::inputMethodEvent(&shortened);
