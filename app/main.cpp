@@ -1,11 +1,13 @@
 #include <QApplication>
 
+#include "platform/allocator_policy.h"
 #include "platform/application.h"
 #include "platform/application_configuration.h"
 #include "platform/handler_guard.h"
 #include "ui/form1.h"
 
 int main(int /*argc*/, char* argv[]) {
+  tallyweave::platform::configureAllocator();
   // The thread that runs main is the one UI thread: Qt makes the thread that
   // creates the application object its GUI thread, and on Windows initialises
   // that thread's COM apartment for the clipboard and drag and drop itself.

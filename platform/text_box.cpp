@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "platform/handler_guard.h"
 #include "platform/utf8_codec.h"
@@ -198,6 +200,20 @@ void TextBox::setText(const QString& text) {
 }
 
 void TextBox::setTextUtf16(std::u16string_view text) {
+  // Scintilla does work in proportion to the whole document for every
+  // insertion, so the text goes in as one insertion of its UTF-8, encoded
+  // into a buffer of exactly its size. Only the bytes written are touched.
+  const qsizetype size = utf8Length(text);
+  const auto utf8 = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+  qsizetype encoded = 0;
+  encodeUtf8InBlocks(text, [&](QByteArrayView block) {
+    if (block.size() > size - encoded) {
+      throw std::logic_error("The text's UTF-8 is longer than it was counted.");
+    }
+    std::copy_n(block.data(), block.size(), utf8.get() + encoded);
+    encoded += block.size();
+  });
+
   settingText_ = true;
   send(Base::SCI_SETUNDOCOLLECTION, 0);
   const auto restore = qScopeGuard([this] {
@@ -207,23 +223,9 @@ void TextBox::setTextUtf16(std::u16string_view text) {
     settingText_ = false;
   });
   send(Base::SCI_CLEARALL);
-  // The document is given its final size first, so that the blocks below
-  // fill it without Scintilla growing and copying it on the way.
-  send(Base::SCI_ALLOCATE, static_cast<unsigned long>(utf8Length(text)));
-  bool failed = send(Base::SCI_GETSTATUS) == Base::SC_STATUS_BADALLOC;
-  if (!failed) {
-    encodeUtf8InBlocks(text, [&](QByteArrayView block) {
-      if (!failed) {
-        SendScintilla(Base::SCI_APPENDTEXT, static_cast<uintptr_t>(block.size()), block.data());
-        failed = send(Base::SCI_GETSTATUS) == Base::SC_STATUS_BADALLOC;
-      }
-    });
-  }
-  if (failed) {
-    // A text cut short by a failed block is no text of the caller's: the box
-    // is left empty instead.
+  SendScintilla(Base::SCI_APPENDTEXT, static_cast<uintptr_t>(encoded), utf8.get());
+  if (send(Base::SCI_GETSTATUS) == Base::SC_STATUS_BADALLOC) {
     send(Base::SCI_SETSTATUS, Base::SC_STATUS_OK);
-    send(Base::SCI_CLEARALL);
     throw std::bad_alloc();
   }
 }

@@ -70,9 +70,7 @@ class TextBox : public QsciScintilla {
 
   // Replaces the whole text. The old text is not kept in undo memory, so
   // neither its copy nor an undo step back to it remains; the caret goes to
-  // the start. The text reaches Scintilla in blocks, without a whole copy of
-  // it as UTF-8 in between. Throws std::bad_alloc when Scintilla cannot hold
-  // the text.
+  // the start. Throws std::bad_alloc when Scintilla cannot hold the text.
   void setText(const QString& text) override;
   void setTextUtf16(std::u16string_view text);
 

@@ -7,8 +7,9 @@
 namespace tallyweave::platform {
 
 // The conversions between the UTF-16 of the program's texts and the UTF-8 that
-// QScintilla keeps, made a block at a time so that texts of hundreds of
-// megabytes cross without a whole intermediate copy. Both directions use Qt's
+// QScintilla keeps, made a block at a time, so that the result of a text of
+// hundreds of megabytes can be sized exactly and written where the caller
+// wants it, with no copy sized for the worst case. Both directions use Qt's
 // converters, so that every code unit comes out as Qt would convert it: a
 // byte order mark at the start is kept as a character, a lone surrogate is
 // encoded as U+FFFD, as Qt encodes it, and bytes that are not UTF-8 decode as Qt decodes
