@@ -8,8 +8,6 @@
 
 #include "core/available_memory.h"
 #include "core/decimal_digits.h"
-#include "core/separator_scan.h"
-#include "core/text_hash.h"
 
 namespace tallyweave {
 
@@ -80,67 +78,36 @@ std::uint64_t keywordColumnUnits(std::int32_t n, std::span<const std::u16string>
   return units;
 }
 
-// Looks the first n ranked keywords up by value. A keyword listed twice maps
-// to the position of its first listing, its canonical id; the build counts
-// per canonical id and copies the counts to every listing.
+// Looks the first n ranked keywords up by value in the table that parsing
+// built, and maps every unique keyword to its ranked position. A keyword
+// listed twice maps to the position of its first listing, its canonical id;
+// the build counts per canonical id and copies the counts to every listing.
+// A ranked keyword that the parse does not have is in no set.
 class RankedKeywordIndex {
  public:
-  RankedKeywordIndex(std::int32_t n, std::span<const std::u16string> rankedKeywords)
-      : keywords_(rankedKeywords.first(static_cast<std::size_t>(n))) {
-    std::size_t capacity = 16;
-    while (capacity < 2 * keywords_.size()) {
-      capacity *= 2;
-    }
-    slots_.resize(capacity);
-    canonical_.resize(keywords_.size());
-    for (std::size_t rank = 0; rank < keywords_.size(); ++rank) {
-      canonical_[rank] = insert(static_cast<std::uint32_t>(rank));
-    }
-  }
-
   static constexpr std::uint32_t kNotRanked = std::numeric_limits<std::uint32_t>::max();
 
-  // The canonical id of a keyword, or kNotRanked.
-  std::uint32_t find(std::u16string_view keyword) const {
-    const std::uint32_t hash = hashKeyword(keyword);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
-      const Slot slot = slots_[index];
-      if (slot.rankPlusOne == 0) {
-        return kNotRanked;
-      }
-      if (slot.hash == hash && keywords_[slot.rankPlusOne - 1] == keyword) {
-        return slot.rankPlusOne - 1;
+  RankedKeywordIndex(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                     const KeywordSetList& keywordSets)
+      : rankedIdOfUnique_(keywordSets.uniqueKeywordCount(), kNotRanked),
+        canonical_(static_cast<std::size_t>(n)) {
+    for (std::uint32_t rank = 0; rank < canonical_.size(); ++rank) {
+      canonical_[rank] = rank;
+      if (const auto unique = keywordSets.findUniqueKeyword(rankedKeywords[rank])) {
+        if (rankedIdOfUnique_[*unique] == kNotRanked) {
+          rankedIdOfUnique_[*unique] = rank;
+        }
+        canonical_[rank] = rankedIdOfUnique_[*unique];
       }
     }
   }
 
+  // The canonical id of a unique keyword, or kNotRanked.
+  std::uint32_t ofUnique(std::uint32_t unique) const { return rankedIdOfUnique_[unique]; }
   std::uint32_t canonical(std::size_t rank) const { return canonical_[rank]; }
 
  private:
-  struct Slot {
-    std::uint32_t hash = 0;
-    std::uint32_t rankPlusOne = 0;  // 0 marks a free slot.
-  };
-
-  std::uint32_t insert(std::uint32_t rank) {
-    const std::u16string_view keyword = keywords_[rank];
-    const std::uint32_t hash = hashKeyword(keyword);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
-      const Slot slot = slots_[index];
-      if (slot.rankPlusOne == 0) {
-        slots_[index] = {hash, rank + 1};
-        return rank;
-      }
-      if (slot.hash == hash && keywords_[slot.rankPlusOne - 1] == keyword) {
-        return slot.rankPlusOne - 1;
-      }
-    }
-  }
-
-  std::span<const std::u16string> keywords_;
-  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> rankedIdOfUnique_;
   std::vector<std::uint32_t> canonical_;
 };
 
@@ -157,27 +124,17 @@ struct SetIndex {
 SetIndex indexSets(const RankedKeywordIndex& index, std::size_t rankedCount,
                    const KeywordSetList& keywordSets) {
   // Parsing split and trimmed every set already and gave each keyword the id
-  // of its unique keyword, so the sets need not be split again: a set's
-  // keywords are the next ids, one more than the set has commas. Only the
-  // unique keywords are looked up among the ranked ones.
+  // of its unique keyword, so the sets need not be split again.
   constexpr std::uint32_t kNotRanked = RankedKeywordIndex::kNotRanked;
-  std::vector<std::uint32_t> rankedIdOfUnique(keywordSets.uniqueKeywordCount());
-  for (std::uint32_t unique = 0; unique < rankedIdOfUnique.size(); ++unique) {
-    rankedIdOfUnique[unique] = index.find(keywordSets.uniqueKeyword(unique));
-  }
-  const std::span<const std::uint32_t> keywordIds = keywordSets.keywordIds();
-
   SetIndex sets;
   sets.setKeywordStarts.push_back(0);
   // The last set in which each keyword was seen, to take it once per set.
   std::vector<std::uint32_t> lastSeenIn(rankedCount, std::numeric_limits<std::uint32_t>::max());
   std::vector<std::uint32_t> holderCounts(rankedCount + 1, 0);
-  std::size_t keyword = 0;
-  for (const std::u16string_view set : keywordSets) {
+  for (std::size_t set = 0; set < keywordSets.size(); ++set) {
     const auto listed = static_cast<std::uint32_t>(sets.setKeywordStarts.size() - 1);
-    const std::size_t end = keyword + 1 + countCommas(set);
-    for (; keyword < end; ++keyword) {
-      const std::uint32_t id = rankedIdOfUnique[keywordIds[keyword]];
+    for (const std::uint32_t unique : keywordSets.keywordIdsOfSet(set)) {
+      const std::uint32_t id = index.ofUnique(unique);
       if (id != kNotRanked && lastSeenIn[id] != listed) {
         lastSeenIn[id] = listed;
         sets.setKeywords.push_back(id);
@@ -259,7 +216,7 @@ KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string>
   KeywordMatrix matrix = KeywordMatrixBuilder::create(n);
   const auto size = static_cast<std::size_t>(n);
 
-  const RankedKeywordIndex index(n, rankedKeywords);
+  const RankedKeywordIndex index(n, rankedKeywords, keywordSets);
   const SetIndex sets = indexSets(index, size, keywordSets);
 
   // Row i walks the sets that hold keyword i and adds one to the column of
