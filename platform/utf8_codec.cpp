@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 #include <QStringView>
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace tallyweave::platform {
@@ -77,13 +78,23 @@ qsizetype utf8Length(std::u16string_view text) {
   // for a lone one (it is encoded as U+FFFD) but two too many for a pair,
   // which takes four; pairs are rare enough to be counted in a second pass
   // only when there are surrogates at all.
+  // The counts are summed in chunks of 32-bit counters, a form that the
+  // compiler turns into vector code.
   qsizetype bytes = static_cast<qsizetype>(text.size());
-  bool surrogates = false;
-  for (const char16_t unit : text) {
-    bytes += (unit >= 0x80 ? 1 : 0) + (unit >= 0x800 ? 1 : 0);
-    surrogates |= (unit & 0xF800) == 0xD800;
+  qsizetype surrogates = 0;
+  constexpr std::size_t kChunk = 1 << 16;
+  for (std::size_t start = 0; start < text.size(); start += kChunk) {
+    const std::u16string_view chunk = text.substr(start, kChunk);
+    std::uint32_t extra = 0;
+    std::uint32_t halves = 0;
+    for (const char16_t unit : chunk) {
+      extra += static_cast<std::uint32_t>(unit >= 0x80) + static_cast<std::uint32_t>(unit >= 0x800);
+      halves += static_cast<std::uint32_t>((unit & 0xF800) == 0xD800);
+    }
+    bytes += extra;
+    surrogates += halves;
   }
-  if (surrogates) {
+  if (surrogates > 0) {
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
       if (isHighSurrogate(text[i]) && isLowSurrogate(text[i + 1])) {
         bytes -= 2;
