@@ -101,8 +101,11 @@ TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
   configure();
   bindPlainTextKeys();
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-          guarded([this](int, int modificationType, const char*, int length, int, int, int, int,
-                         int, int) { refuseOversizedInsertion(modificationType, length); }));
+          guarded([this](int, int modificationType, const char* text, int length, int, int, int,
+                         int, int, int) {
+            followLength(modificationType, text, length);
+            refuseOversizedInsertion(modificationType, length);
+          }));
 }
 
 TextBox::~TextBox() = default;
@@ -145,10 +148,6 @@ void TextBox::configure() {
   send(Base::SCI_SETSCROLLWIDTHTRACKING, 1);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  // Scintilla keeps the UTF-16 offset of every line start, so the length in
-  // UTF-16 code units that the maximum length is checked against costs no
-  // scan of the whole text.
-  send(Base::SCI_ALLOCATELINECHARACTERINDEX, Base::SC_LINECHARACTERINDEX_UTF16);
 }
 
 void TextBox::bindPlainTextKeys() {
@@ -223,32 +222,55 @@ void TextBox::setTextUtf16(std::u16string_view text) {
     settingText_ = false;
   });
   send(Base::SCI_CLEARALL);
+  // The length is known without counting the insertion: every code unit of
+  // the text stays one code unit in the box.
+  lengthKnown_ = false;
   SendScintilla(Base::SCI_APPENDTEXT, static_cast<uintptr_t>(encoded), utf8.get());
   if (send(Base::SCI_GETSTATUS) == Base::SC_STATUS_BADALLOC) {
     send(Base::SCI_SETSTATUS, Base::SC_STATUS_OK);
     throw std::bad_alloc();
   }
+  length_ = static_cast<qint64>(text.size());
+  lengthKnown_ = true;
 }
 
-qint64 TextBox::utf16Offset(long bytePosition) const {
-  const long line = send(Base::SCI_LINEFROMPOSITION, static_cast<unsigned long>(bytePosition));
-  const long lineStart = send(Base::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-  const long lineOffset = send(Base::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
-                               Base::SC_LINECHARACTERINDEX_UTF16);
-  return lineOffset +
-         send(Base::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart), bytePosition);
+qint64 TextBox::textLength() const {
+  if (!lengthKnown_) {
+    length_ = send(Base::SCI_COUNTCODEUNITS, 0, send(Base::SCI_GETLENGTH));
+    lengthKnown_ = true;
+  }
+  return length_;
 }
 
-qint64 TextBox::textLength() const { return utf16Offset(send(Base::SCI_GETLENGTH)); }
+void TextBox::followLength(int modificationType, const char* text, int lengthInBytes) {
+  // Scintilla could keep the UTF-16 offset of every line instead, but it
+  // updates that index at a cost of several times that of the insertion
+  // itself, which for a result of hundreds of megabytes is most of the
+  // time of writing it. Insertions are counted here instead; after a
+  // deletion the text is counted again when its length is next asked for.
+  if ((modificationType & Base::SC_MOD_INSERTTEXT) != 0 && lengthKnown_ && text != nullptr) {
+    length_ += utf16LengthOfUtf8(QByteArrayView(text, lengthInBytes));
+  } else if ((modificationType & (Base::SC_MOD_INSERTTEXT | Base::SC_MOD_DELETETEXT)) != 0) {
+    lengthKnown_ = false;
+  }
+}
 
 void TextBox::setMaxLength(qint64 maxLength) { maxLength_ = std::max<qint64>(maxLength, 0); }
 
 qint64 TextBox::selectedLength() const {
-  return utf16Offset(send(Base::SCI_GETSELECTIONEND)) -
-         utf16Offset(send(Base::SCI_GETSELECTIONSTART));
+  return send(Base::SCI_COUNTCODEUNITS,
+              static_cast<unsigned long>(send(Base::SCI_GETSELECTIONSTART)),
+              send(Base::SCI_GETSELECTIONEND));
 }
 
-qint64 TextBox::roomForInsertion(qint64 replacedLength) const {
+qint64 TextBox::roomForInsertion(qint64 replacedLength, qint64 wanted) const {
+  // A code unit takes at least one byte, so the byte count bounds the
+  // length from above; while that leaves room enough, the text need not be
+  // counted.
+  const qint64 leastRoom = maxLength_ - (send(Base::SCI_GETLENGTH) - replacedLength);
+  if (!lengthKnown_ && wanted <= leastRoom) {
+    return leastRoom;
+  }
   return maxLength_ - (textLength() - replacedLength);
 }
 
@@ -261,7 +283,7 @@ void TextBox::insertAtCaret(QStringView text) {
 }
 
 bool TextBox::cutToRoomLeft(QString& text, qint64 replacedLength) const {
-  const qint64 room = roomForInsertion(replacedLength);
+  const qint64 room = roomForInsertion(replacedLength, text.size());
   if (text.size() <= room) {
     return false;
   }
@@ -342,7 +364,7 @@ void TextBox::refuseOversizedInsertion(int modificationType, int lengthInBytes) 
     return;
   }
   const qint64 fewestUnits = (static_cast<qint64>(lengthInBytes) + 2) / 3;
-  if (textLength() + fewestUnits > maxLength_) {
+  if (roomForInsertion(0, fewestUnits) < fewestUnits) {
     SendScintilla(Base::SCI_CHANGEINSERTION, static_cast<uintptr_t>(0), "");
     QApplication::beep();
   }
@@ -378,7 +400,7 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
       return;
     }
     const qint64 inserted = unitsInsertedByKey(*event);
-    if (inserted > 0 && !isReadOnly() && inserted > roomForInsertion(selectedLength())) {
+    if (inserted > 0 && !isReadOnly() && inserted > roomForInsertion(selectedLength(), inserted)) {
       QApplication::beep();
       event->accept();
       return;

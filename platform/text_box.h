@@ -107,9 +107,11 @@ class TextBox : public QsciScintilla {
   long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
   QByteArrayView documentBytes() const;
 
-  qint64 utf16Offset(long bytePosition) const;
   qint64 selectedLength() const;
-  qint64 roomForInsertion(qint64 replacedLength) const;
+  // The room that the maximum length leaves once `replacedLength` code units
+  // are replaced: exact, or a lower bound that is at least `wanted`.
+  qint64 roomForInsertion(qint64 replacedLength, qint64 wanted) const;
+  void followLength(int modificationType, const char* text, int lengthInBytes);
 
   // Cuts `text` to the room that the maximum length leaves once
   // `replacedLength` code units are replaced, without parting a surrogate
@@ -125,6 +127,9 @@ class TextBox : public QsciScintilla {
   void refuseOversizedInsertion(int modificationType, int lengthInBytes);
 
   qint64 maxLength_ = kNoMaxLength;
+  // The length in UTF-16 code units, while it is known without counting.
+  mutable qint64 length_ = 0;
+  mutable bool lengthKnown_ = true;
   bool settingText_ = false;
 };
 

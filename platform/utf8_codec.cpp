@@ -72,6 +72,22 @@ qsizetype decodeUtf8(QByteArrayView bytes, char16_t* out, qsizetype room) {
   return written;
 }
 
+qsizetype utf16LengthOfUtf8(QByteArrayView bytes) {
+  qsizetype units = 0;
+  constexpr qsizetype kChunk = 1 << 16;
+  for (qsizetype start = 0; start < bytes.size(); start += kChunk) {
+    const QByteArrayView chunk = bytes.sliced(start, std::min(kChunk, bytes.size() - start));
+    std::uint32_t count = 0;
+    for (const char byte : chunk) {
+      const auto unit = static_cast<unsigned char>(byte);
+      count += static_cast<std::uint32_t>((unit & 0xC0) != 0x80) +
+               static_cast<std::uint32_t>(unit >= 0xF0);
+    }
+    units += count;
+  }
+  return units;
+}
+
 qsizetype utf8Length(std::u16string_view text) {
   // Every code unit takes one byte, one more from U+0080 on and another from
   // U+0800 on. That counts three bytes for every surrogate, which is right

@@ -26,6 +26,11 @@ qsizetype maxUtf16Length(qsizetype bytes);
 // touched.
 qsizetype decodeUtf8(QByteArrayView bytes, char16_t* out, qsizetype room);
 
+// The number of UTF-16 code units that `bytes` of UTF-8 decode to: one for
+// every byte that starts a character and one more for every character of
+// four bytes.
+qsizetype utf16LengthOfUtf8(QByteArrayView bytes);
+
 // The number of UTF-8 bytes that `text` encodes to.
 qsizetype utf8Length(std::u16string_view text);
 

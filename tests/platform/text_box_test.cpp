@@ -372,6 +372,12 @@ class TextBoxTest : public QObject {
     QTest::keyClick(box_, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(box_, QStringLiteral("xyz"));
     QCOMPARE(box_->textLength(), 8);
+    // Characters of two, three and four bytes, inserted and taken out again.
+    QApplication::clipboard()->setText(QString::fromUtf16(u"\u00E9\u6F22\U0001F600"));
+    QTest::keyClick(box_, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box_->textLength(), 12);
+    QTest::keyClick(box_, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box_->textLength(), 8);
     QTest::keyClick(box_, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClick(box_, Qt::Key_Delete);
     QCOMPARE(box_->text(), QString::fromUtf16(u"\u00E9\r\nxyz"));

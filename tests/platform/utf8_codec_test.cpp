@@ -116,6 +116,7 @@ class Utf8CodecTest : public QObject {
                                     static_cast<std::size_t>(text.size()));
     QCOMPARE(encodeAll(units), bytes);
     QCOMPARE(codec::utf8Length(units), bytes.size());
+    QCOMPARE(codec::utf16LengthOfUtf8(bytes), decoded.size());
     qsizetype count = 0;
     const std::u16string result = decodeInto(bytes, decoded.size(), &count);
     QCOMPARE(count, decoded.size());
@@ -151,6 +152,7 @@ class Utf8CodecTest : public QObject {
                                     static_cast<std::size_t>(text.size()));
     QCOMPARE(encodeAll(units), bytes);
     QCOMPARE(codec::utf8Length(units), bytes.size());
+    QCOMPARE(codec::utf16LengthOfUtf8(bytes), text.size());
     qsizetype count = 0;
     QCOMPARE(toQString(decodeInto(bytes, text.size(), &count)), text);
     QCOMPARE(count, text.size());
