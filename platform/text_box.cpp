@@ -218,7 +218,13 @@ void TextBox::setTextUtf16(std::u16string_view text) {
   const auto restore = qScopeGuard([this] {
     send(Base::SCI_SETUNDOCOLLECTION, 1);
     send(Base::SCI_EMPTYUNDOBUFFER);
-    send(Base::SCI_GOTOPOS, 0);
+    // The caret goes to the start and the view to the top left, without
+    // the caret being scrolled into view: that would lay out the first line,
+    // which for a large matrix is hundreds of thousands of characters long,
+    // once more than the next paint does.
+    send(Base::SCI_SETEMPTYSELECTION, 0);
+    send(Base::SCI_SETFIRSTVISIBLELINE, 0);
+    send(Base::SCI_SETXOFFSET, 0);
     settingText_ = false;
   });
   send(Base::SCI_CLEARALL);

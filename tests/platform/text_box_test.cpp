@@ -316,6 +316,25 @@ class TextBoxTest : public QObject {
     QCOMPARE(index, 0);
   }
 
+  void settingTextShowsItsStart() {
+    const QString longLine = QStringLiteral("wide ").repeated(2000) + QStringLiteral("\r\n");
+    box_->setText(longLine.repeated(300));
+    // The end of the last long line: scrolled down and to the right.
+    QTest::keyClick(box_, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(box_, Qt::Key_Up);
+    QTest::keyClick(box_, Qt::Key_End);
+    QTRY_VERIFY(box_->firstVisibleLine() > 0);
+    QVERIFY(box_->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET) > 0);
+    box_->setText(longLine.repeated(200));
+    QCOMPARE(box_->firstVisibleLine(), 0);
+    QCOMPARE(box_->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0L);
+    int line = -1;
+    int index = -1;
+    box_->getCursorPosition(&line, &index);
+    QCOMPARE(line, 0);
+    QCOMPARE(index, 0);
+  }
+
   void enterStartsANewLineAndTabMovesTheFocus() {
     QTest::keyClicks(box_, QStringLiteral("ab"));
     QTest::keyClick(box_, Qt::Key_Return);
