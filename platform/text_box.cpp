@@ -242,7 +242,9 @@ void TextBox::setTextUtf16(std::u16string_view text) {
 
 qint64 TextBox::textLength() const {
   if (!lengthKnown_) {
-    length_ = send(Base::SCI_COUNTCODEUNITS, 0, send(Base::SCI_GETLENGTH));
+    // Counted over the document's bytes in one vectorised pass, where
+    // Scintilla's own count classifies character by character.
+    length_ = utf16LengthOfUtf8(documentBytes());
     lengthKnown_ = true;
   }
   return length_;
