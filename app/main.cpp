@@ -1,11 +1,15 @@
 #include <QApplication>
 
+#include "platform/allocator_policy.h"
 #include "platform/application.h"
 #include "platform/application_configuration.h"
 #include "platform/handler_guard.h"
 #include "ui/form1.h"
 
 int main(int /*argc*/, char* argv[]) {
+  // Freed memory stays with the process, so that a repeated run finds its
+  // pages already in place instead of faulting them in again.
+  tallyweave::platform::configureAllocator();
   tallyweave::platform::ApplicationConfiguration::Initialize();
 
   // The program takes no arguments, and Qt would act on some (-reverse,

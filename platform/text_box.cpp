@@ -15,19 +15,37 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include <QScopeGuard>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "platform/handler_guard.h"
+#include "platform/utf8_codec.h"
 
 namespace tallyweave::platform {
 namespace {
 
 using Base = QsciScintillaBase;
+
+// One undo step for everything done while it lives: Scintilla's undo group
+// is closed however the scope is left, so that no later edit can fall into a
+// group left open.
+class UndoGroup {
+ public:
+  explicit UndoGroup(QsciScintillaBase& box) : box_(box) {
+    box_.SendScintilla(Base::SCI_BEGINUNDOACTION);
+  }
+  ~UndoGroup() { box_.SendScintilla(Base::SCI_ENDUNDOACTION); }
+  UndoGroup(const UndoGroup&) = delete;
+  UndoGroup& operator=(const UndoGroup&) = delete;
+
+ private:
+  QsciScintillaBase& box_;
+};
 
 // The editing keys of a plain text box. Every other command that QScintilla
 // binds by default (line transpose, case change, zoom, rectangular selection,
@@ -59,72 +77,6 @@ bool isPlainTextCommand(QsciCommand::Command command) {
          kPlainTextCommands.end();
 }
 
-// Cuts text to at most `room` code units without splitting a surrogate pair.
-void shortenTo(QString& text, qint64 room) {
-  if (text.size() <= room) {
-    return;
-  }
-  text.truncate(static_cast<qsizetype>(std::max<qint64>(room, 0)));
-  if (!text.isEmpty() && text.back().isHighSurrogate()) {
-    text.chop(1);
-  }
-}
-
-// QString::fromUtf8 drops a byte order mark at the start of the text; the
-// decoder is told to keep it like any other character. It keeps no state
-// between calls, as every block that it is given ends on a character boundary.
-constexpr QStringConverter::Flags kDecoderFlags =
-    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
-
-// The text is decoded a block at a time, so that the result can be sized by
-// the length in UTF-16 code units (which Scintilla keeps) rather than by the
-// byte count, which is up to three times larger for non-Latin scripts.
-constexpr qsizetype kDecodeBlockBytes = 64 * 1024;
-
-// The end of the block that starts at `start`: at most kDecodeBlockBytes on,
-// moved back over at most three continuation bytes so that no character is
-// cut in two.
-qsizetype blockEnd(QByteArrayView bytes, qsizetype start) {
-  qsizetype end = std::min(start + kDecodeBlockBytes, bytes.size());
-  for (int step = 0;
-       step < 3 && end < bytes.size() && (static_cast<uchar>(bytes[end]) & 0xC0) == 0x80; ++step) {
-    --end;
-  }
-  return end;
-}
-
-// Decodes `bytes` into `out`, which has room for `room` code units. Returns
-// the number of code units written, or -1 when the text needs more room, in
-// which case nothing past `out + room` has been written.
-qsizetype decodeInBlocks(QByteArrayView bytes, QChar* out, qsizetype room) {
-  QStringDecoder decoder(QStringConverter::Utf8, kDecoderFlags);
-  std::unique_ptr<QChar[]> spare;
-  qsizetype written = 0;
-  for (qsizetype start = 0; start < bytes.size();) {
-    const qsizetype end = blockEnd(bytes, start);
-    const QByteArrayView block = bytes.sliced(start, end - start);
-    start = end;
-    // Most blocks decode straight into `out`. Only near its end, where the
-    // room left is less than the most that a block can decode to, a block
-    // goes through a buffer of its own and is copied if it fits.
-    if (decoder.requiredSpace(block.size()) <= room - written) {
-      written = decoder.appendToBuffer(out + written, block) - out;
-      continue;
-    }
-    if (!spare) {
-      spare = std::make_unique_for_overwrite<QChar[]>(static_cast<std::size_t>(
-          decoder.requiredSpace(std::min(kDecodeBlockBytes, bytes.size()))));
-    }
-    const qsizetype count = decoder.appendToBuffer(spare.get(), block) - spare.get();
-    if (count > room - written) {
-      return -1;
-    }
-    std::copy_n(spare.get(), count, out + written);
-    written += count;
-  }
-  return written;
-}
-
 // The whole text as QString or std::u16string, sized by `length`, the number
 // of code units that Scintilla counts in it.
 template <typename Text>
@@ -132,18 +84,12 @@ Text decodeText(QByteArrayView bytes, qint64 length) {
   using Size = typename Text::size_type;
   Text text;
   text.resize(static_cast<Size>(length));
-  qsizetype decoded = decodeInBlocks(bytes, reinterpret_cast<QChar*>(text.data()),
-                                     static_cast<qsizetype>(text.size()));
+  qsizetype decoded = decodeUtf8(bytes, reinterpret_cast<char16_t*>(text.data()),
+                                 static_cast<qsizetype>(text.size()));
   if (decoded < 0) {
-    // Scintilla counts a byte that is not part of a UTF-8 character as one
-    // code unit, where the decoder may make a different number of replacement
-    // characters of it. No edit of the box writes such bytes; were they there
-    // all the same, the text is decoded again into a buffer of the size that
-    // the decoder asks for, so that nothing is lost.
-    QStringDecoder decoder(QStringConverter::Utf8, kDecoderFlags);
-    text.resize(static_cast<Size>(decoder.requiredSpace(bytes.size())));
-    auto* const out = reinterpret_cast<QChar*>(text.data());
-    decoded = decoder.appendToBuffer(out, bytes) - out;
+    text.resize(static_cast<Size>(maxUtf16Length(bytes.size())));
+    decoded = decodeUtf8(bytes, reinterpret_cast<char16_t*>(text.data()),
+                         static_cast<qsizetype>(text.size()));
   }
   text.resize(static_cast<Size>(decoded));
   return text;
@@ -155,13 +101,31 @@ TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
   configure();
   bindPlainTextKeys();
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-          guarded([this](int, int modificationType, const char*, int length, int, int, int, int,
-                         int, int) { refuseOversizedInsertion(modificationType, length); }));
+          guarded([this](int, int modificationType, const char* text, int length, int, int, int,
+                         int, int, int) {
+            followLength(modificationType, text, length);
+            refuseOversizedInsertion(modificationType, length);
+          }));
 }
 
 TextBox::~TextBox() = default;
 
+void TextBox::useDocumentWithoutStyles() {
+  // Scintilla keeps a style byte beside every byte of text unless the
+  // document is made without them. A plain text box shows one style, and
+  // for a paste of hundreds of megabytes the style bytes would double what
+  // the box holds. The box takes the document's one reference over from the
+  // creator's.
+  auto* const document = reinterpret_cast<void*>(static_cast<std::intptr_t>(
+      send(Base::SCI_CREATEDOCUMENT, 0, Base::SC_DOCUMENTOPTION_STYLES_NONE)));
+  SendScintilla(Base::SCI_SETDOCPOINTER, 0, document);
+  SendScintilla(Base::SCI_RELEASEDOCUMENT, 0, document);
+}
+
 void TextBox::configure() {
+  // Code page, line ends and the line index belong to the document, so the
+  // document comes first.
+  useDocumentWithoutStyles();
   setUtf8(true);
   // No lexer: the whole text keeps the default style, and Scintilla does not
   // ask for styling of what it shows.
@@ -184,10 +148,6 @@ void TextBox::configure() {
   send(Base::SCI_SETSCROLLWIDTHTRACKING, 1);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  // Scintilla keeps the UTF-16 offset of every line start, so the length in
-  // UTF-16 code units that the maximum length is checked against costs no
-  // scan of the whole text.
-  send(Base::SCI_ALLOCATELINECHARACTERINDEX, Base::SC_LINECHARACTERINDEX_UTF16);
 }
 
 void TextBox::bindPlainTextKeys() {
@@ -222,56 +182,103 @@ std::u16string TextBox::textUtf16() const {
   return decodeText<std::u16string>(documentBytes(), textLength());
 }
 
+qsizetype TextBox::readUtf16(char16_t* out, qsizetype capacity) const {
+  // Scintilla counts a byte that is not part of a UTF-8 character as one
+  // code unit, where the decoder may make a different number of replacement
+  // characters of it. No edit of the box writes such bytes; were they there
+  // all the same, the caller reads again with room for the most that the
+  // decoder can make, so that nothing is lost.
+  return decodeUtf8(documentBytes(), out, capacity);
+}
+
+qsizetype TextBox::maxReadLength() const { return maxUtf16Length(send(Base::SCI_GETLENGTH)); }
+
 void TextBox::setText(const QString& text) {
   setTextUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                    static_cast<std::size_t>(text.size())));
 }
 
 void TextBox::setTextUtf16(std::u16string_view text) {
-  QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-  const QStringView view(text.data(), static_cast<qsizetype>(text.size()));
-  // The buffer is sized for the worst case of three bytes per code unit but
-  // left uninitialised, so only the bytes written are ever touched.
-  auto buffer = std::make_unique_for_overwrite<char[]>(
-      static_cast<std::size_t>(encoder.requiredSpace(view.size())));
-  const char* const end = encoder.appendToBuffer(buffer.get(), view);
-  replaceDocument(buffer.get(), end - buffer.get());
-}
+  // Scintilla does work in proportion to the whole document for every
+  // insertion, so the text goes in as one insertion of its UTF-8, encoded
+  // into a buffer of exactly its size. Only the bytes written are touched.
+  const qsizetype size = utf8Length(text);
+  const auto utf8 = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+  qsizetype encoded = 0;
+  encodeUtf8InBlocks(text, [&](QByteArrayView block) {
+    if (block.size() > size - encoded) {
+      throw std::logic_error("The text's UTF-8 is longer than it was counted.");
+    }
+    std::copy_n(block.data(), block.size(), utf8.get() + encoded);
+    encoded += block.size();
+  });
 
-void TextBox::replaceDocument(const char* utf8, qsizetype size) {
   settingText_ = true;
   send(Base::SCI_SETUNDOCOLLECTION, 0);
+  const auto restore = qScopeGuard([this] {
+    send(Base::SCI_SETUNDOCOLLECTION, 1);
+    send(Base::SCI_EMPTYUNDOBUFFER);
+    // The caret goes to the start and the view to the top left, without
+    // the caret being scrolled into view: that would lay out the first line,
+    // which for a large matrix is hundreds of thousands of characters long,
+    // once more than the next paint does.
+    send(Base::SCI_SETEMPTYSELECTION, 0);
+    send(Base::SCI_SETFIRSTVISIBLELINE, 0);
+    send(Base::SCI_SETXOFFSET, 0);
+    settingText_ = false;
+  });
   send(Base::SCI_CLEARALL);
-  SendScintilla(Base::SCI_APPENDTEXT, static_cast<uintptr_t>(size), utf8);
-  send(Base::SCI_SETUNDOCOLLECTION, 1);
-  send(Base::SCI_EMPTYUNDOBUFFER);
-  send(Base::SCI_GOTOPOS, 0);
-  settingText_ = false;
+  // The length is known without counting the insertion: every code unit of
+  // the text stays one code unit in the box.
+  lengthKnown_ = false;
+  SendScintilla(Base::SCI_APPENDTEXT, static_cast<uintptr_t>(encoded), utf8.get());
   if (send(Base::SCI_GETSTATUS) == Base::SC_STATUS_BADALLOC) {
     send(Base::SCI_SETSTATUS, Base::SC_STATUS_OK);
     throw std::bad_alloc();
   }
+  length_ = static_cast<qint64>(text.size());
+  lengthKnown_ = true;
 }
 
-qint64 TextBox::utf16Offset(long bytePosition) const {
-  const long line = send(Base::SCI_LINEFROMPOSITION, static_cast<unsigned long>(bytePosition));
-  const long lineStart = send(Base::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-  const long lineOffset = send(Base::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
-                               Base::SC_LINECHARACTERINDEX_UTF16);
-  return lineOffset +
-         send(Base::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart), bytePosition);
+qint64 TextBox::textLength() const {
+  if (!lengthKnown_) {
+    // Counted over the document's bytes in one vectorised pass, where
+    // Scintilla's own count classifies character by character.
+    length_ = utf16LengthOfUtf8(documentBytes());
+    lengthKnown_ = true;
+  }
+  return length_;
 }
 
-qint64 TextBox::textLength() const { return utf16Offset(send(Base::SCI_GETLENGTH)); }
+void TextBox::followLength(int modificationType, const char* text, int lengthInBytes) {
+  // Scintilla could keep the UTF-16 offset of every line instead, but it
+  // updates that index at a cost of several times that of the insertion
+  // itself, which for a result of hundreds of megabytes is most of the
+  // time of writing it. Insertions are counted here instead; after a
+  // deletion the text is counted again when its length is next asked for.
+  if ((modificationType & Base::SC_MOD_INSERTTEXT) != 0 && lengthKnown_ && text != nullptr) {
+    length_ += utf16LengthOfUtf8(QByteArrayView(text, lengthInBytes));
+  } else if ((modificationType & (Base::SC_MOD_INSERTTEXT | Base::SC_MOD_DELETETEXT)) != 0) {
+    lengthKnown_ = false;
+  }
+}
 
 void TextBox::setMaxLength(qint64 maxLength) { maxLength_ = std::max<qint64>(maxLength, 0); }
 
 qint64 TextBox::selectedLength() const {
-  return utf16Offset(send(Base::SCI_GETSELECTIONEND)) -
-         utf16Offset(send(Base::SCI_GETSELECTIONSTART));
+  return send(Base::SCI_COUNTCODEUNITS,
+              static_cast<unsigned long>(send(Base::SCI_GETSELECTIONSTART)),
+              send(Base::SCI_GETSELECTIONEND));
 }
 
-qint64 TextBox::roomForInsertion(qint64 replacedLength) const {
+qint64 TextBox::roomForInsertion(qint64 replacedLength, qint64 wanted) const {
+  // A code unit takes at least one byte, so the byte count bounds the
+  // length from above; while that leaves room enough, the text need not be
+  // counted.
+  const qint64 leastRoom = maxLength_ - (send(Base::SCI_GETLENGTH) - replacedLength);
+  if (!lengthKnown_ && wanted <= leastRoom) {
+    return leastRoom;
+  }
   return maxLength_ - (textLength() - replacedLength);
 }
 
@@ -283,22 +290,32 @@ void TextBox::insertAtCaret(QStringView text) {
   SendScintilla(Base::SCI_ADDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.constData());
 }
 
+bool TextBox::cutToRoomLeft(QString& text, qint64 replacedLength) const {
+  const qint64 room = roomForInsertion(replacedLength, text.size());
+  if (text.size() <= room) {
+    return false;
+  }
+  text.truncate(static_cast<qsizetype>(std::max<qint64>(room, 0)));
+  if (!text.isEmpty() && text.back().isHighSurrogate()) {
+    text.chop(1);
+  }
+  QApplication::beep();
+  return true;
+}
+
 bool TextBox::insertFromUser(QString text) {
   if (isReadOnly() || text.isEmpty()) {
     return false;
   }
-  const qint64 room = roomForInsertion(selectedLength());
-  if (text.size() > room) {
-    shortenTo(text, room);
-    QApplication::beep();
-    if (text.isEmpty()) {
-      return false;
-    }
+  cutToRoomLeft(text, selectedLength());
+  if (text.isEmpty()) {
+    return false;
   }
-  send(Base::SCI_BEGINUNDOACTION);
-  SendScintilla(Base::SCI_REPLACESEL, "");
-  insertAtCaret(text);
-  send(Base::SCI_ENDUNDOACTION);
+  {
+    const UndoGroup group(*this);
+    SendScintilla(Base::SCI_REPLACESEL, "");
+    insertAtCaret(text);
+  }
   send(Base::SCI_SCROLLCARET);
   return true;
 }
@@ -312,12 +329,11 @@ void TextBox::dropText(const QString& droppedText, long position, bool moveSelec
     return;
   }
   QString text = droppedText;
-  send(Base::SCI_BEGINUNDOACTION);
+  const UndoGroup group(*this);
   if (moveSelection) {
     const long start = send(Base::SCI_GETSELECTIONSTART);
     const long end = send(Base::SCI_GETSELECTIONEND);
     if (position >= start && position <= end) {
-      send(Base::SCI_ENDUNDOACTION);
       return;
     }
     SendScintilla(Base::SCI_REPLACESEL, "");
@@ -325,21 +341,15 @@ void TextBox::dropText(const QString& droppedText, long position, bool moveSelec
       position -= end - start;
     }
   } else {
-    const qint64 room = roomForInsertion(0);
-    if (text.size() > room) {
-      shortenTo(text, room);
-      QApplication::beep();
-      if (text.isEmpty()) {
-        send(Base::SCI_ENDUNDOACTION);
-        return;
-      }
+    cutToRoomLeft(text, 0);
+    if (text.isEmpty()) {
+      return;
     }
   }
   send(Base::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(position));
   insertAtCaret(text);
   // The dropped text stays selected, as after any drop.
   send(Base::SCI_SETSEL, static_cast<unsigned long>(position), send(Base::SCI_GETCURRENTPOS));
-  send(Base::SCI_ENDUNDOACTION);
 }
 
 qint64 TextBox::unitsInsertedByKey(const QKeyEvent& event) const {
@@ -362,7 +372,7 @@ void TextBox::refuseOversizedInsertion(int modificationType, int lengthInBytes) 
     return;
   }
   const qint64 fewestUnits = (static_cast<qint64>(lengthInBytes) + 2) / 3;
-  if (textLength() + fewestUnits > maxLength_) {
+  if (roomForInsertion(0, fewestUnits) < fewestUnits) {
     SendScintilla(Base::SCI_CHANGEINSERTION, static_cast<uintptr_t>(0), "");
     QApplication::beep();
   }
@@ -398,7 +408,7 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
       return;
     }
     const qint64 inserted = unitsInsertedByKey(*event);
-    if (inserted > 0 && !isReadOnly() && inserted > roomForInsertion(selectedLength())) {
+    if (inserted > 0 && !isReadOnly() && inserted > roomForInsertion(selectedLength(), inserted)) {
       QApplication::beep();
       event->accept();
       return;
@@ -410,10 +420,7 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
 void TextBox::inputMethodEvent(QInputMethodEvent* event) {
   guardHandler([&] {
     QString committed = event->commitString();
-    const qint64 room = roomForInsertion(selectedLength());
-    if (committed.size() > room) {
-      shortenTo(committed, room);
-      QApplication::beep();
+    if (cutToRoomLeft(committed, selectedLength())) {
       QInputMethodEvent shortened(event->preeditString(), event->attributes());
       shortened.setCommitString(committed, event->replacementStart(), event->replacementLength());
       QsciScintilla::inputMethodEvent(&shortened);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,21 @@ class TextBox : public QsciScintilla {
   QString text() const;
   std::u16string textUtf16() const;
 
+  // Reads the whole text into `out`, which has room for `capacity` code
+  // units and need not be initialised. Returns the number of code units
+  // written, or -1 when the text does not fit; textLength() units always fit
+  // a text that the box's own edits made, and maxReadLength() units fit any.
+  qsizetype readUtf16(char16_t* out, qsizetype capacity) const;
+  qsizetype maxReadLength() const;
+
+  // Reads the whole text into a buffer that the caller keeps between reads,
+  // so that a large text lands in memory that is already in place instead of
+  // in a fresh string filled with zeros first. `Buffer` gives data() and
+  // resizeForOverwrite(size), which keeps the first units up to the smaller
+  // of the two sizes and leaves the rest unwritten.
+  template <typename Buffer>
+  void readText(Buffer& buffer) const;
+
   // Replaces the whole text. The old text is not kept in undo memory, so
   // neither its copy nor an undo step back to it remains; the caret goes to
   // the start. Throws std::bad_alloc when Scintilla cannot hold the text.
@@ -84,16 +100,23 @@ class TextBox : public QsciScintilla {
   void dropText(const QString& text, long position, bool moveSelection);
 
  private:
+  void useDocumentWithoutStyles();
   void configure();
   void bindPlainTextKeys();
 
   long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
   QByteArrayView documentBytes() const;
-  void replaceDocument(const char* utf8, qsizetype size);
 
-  qint64 utf16Offset(long bytePosition) const;
   qint64 selectedLength() const;
-  qint64 roomForInsertion(qint64 replacedLength) const;
+  // The room that the maximum length leaves once `replacedLength` code units
+  // are replaced: exact, or a lower bound that is at least `wanted`.
+  qint64 roomForInsertion(qint64 replacedLength, qint64 wanted) const;
+  void followLength(int modificationType, const char* text, int lengthInBytes);
+
+  // Cuts `text` to the room that the maximum length leaves once
+  // `replacedLength` code units are replaced, without parting a surrogate
+  // pair, and beeps when it cuts. Returns whether it did.
+  bool cutToRoomLeft(QString& text, qint64 replacedLength) const;
   qint64 unitsInsertedByKey(const QKeyEvent& event) const;
 
   // Inserts user text in place of the selection in one undo step, shortened
@@ -104,7 +127,23 @@ class TextBox : public QsciScintilla {
   void refuseOversizedInsertion(int modificationType, int lengthInBytes);
 
   qint64 maxLength_ = kNoMaxLength;
+  // The length in UTF-16 code units, while it is known without counting.
+  mutable qint64 length_ = 0;
+  mutable bool lengthKnown_ = true;
   bool settingText_ = false;
 };
+
+template <typename Buffer>
+void TextBox::readText(Buffer& buffer) const {
+  buffer.resizeForOverwrite(static_cast<std::size_t>(textLength()));
+  qsizetype read = readUtf16(buffer.data(), static_cast<qsizetype>(buffer.size()));
+  if (read < 0) {
+    // Bytes that no edit of the box writes, and that decode to more code
+    // units than Scintilla counts; see readUtf16.
+    buffer.resizeForOverwrite(static_cast<std::size_t>(maxReadLength()));
+    read = readUtf16(buffer.data(), static_cast<qsizetype>(buffer.size()));
+  }
+  buffer.resizeForOverwrite(static_cast<std::size_t>(read));
+}
 
 }  // namespace tallyweave::platform

@@ -27,8 +27,11 @@
 #include <string>
 
 #include "core/keyword_matrix.h"
+#include "core/memory_budget.h"
 #include "core/ranking.h"
+#include "core/text_buffer.h"
 #include "core/top_keyword_list.h"
+#include "platform/allocator_policy.h"
 #include "platform/application.h"
 #include "platform/dialog.h"
 #include "platform/font_scale.h"
@@ -406,20 +409,26 @@ void Form1::toolStripButton2_Click() {
 
 void Form1::processPendingEvents() { platform::processPendingEvents(); }
 
+std::uint64_t Form1::reusableMemoryBytes() const {
+  return platform::allocatorFreeBytes() + reusableBytes(keywordStore_);
+}
+
 void Form1::calcularMatriz() {
   // An empty box ends the run with nothing changed.
   if (textBox1->textLength() == 0) {
     return;
   }
+  // Memory that the program keeps from earlier runs serves this one first,
+  // so it counts as available beside the machine's figure.
+  MemoryBudget budget = MemoryBudget::forRun(reusableMemoryBytes());
   // Parsing empties the four lists first in any case; emptying them before
   // the box is read lets the last run's text go before the new one arrives,
-  // so that a paste of gigabytes is not held twice. The box is read once,
-  // and its text is handed over to the store rather than copied.
-  keywordStore_.keywordSets.clear();
-  keywordStore_.allKeywords.clear();
-  keywordStore_.uniqueKeywords.clear();
-  keywordStore_.keywordCounts.clear();
-  const ParseCounts counts = parseKeywordSets(keywordStore_, textBox1->textUtf16());
+  // so that a paste of gigabytes is not held twice. The box is read into the
+  // last run's text buffer where the store held it alone, and its text is
+  // handed over to the store rather than copied.
+  TextBuffer text = takeReusableText(keywordStore_);
+  textBox1->readText(text);
+  const ParseCounts counts = parseKeywordSets(keywordStore_, std::move(text), &budget);
   toolStripStatusLabel6->setText(decimal(counts.keywordSets));
   toolStripStatusLabel2->setText(decimal(counts.uniqueKeywords));
 

@@ -71,6 +71,11 @@ class Form1 : public QMainWindow {
   void InitializeComponent();
   void calcularMatriz();
 
+  // The memory that the program holds free for reuse: what the allocator
+  // keeps from earlier runs and the buffers of the last parse that the store
+  // would fill again.
+  std::uint64_t reusableMemoryBytes() const;
+
   void connectClick(QAction* item, void (Form1::*handler)());
 
   QMenuBar* menuStrip1 = nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/qt_benchmark_main.h"
+#include "core/text_buffer.h"
 #include "platform/text_box.h"
 
 namespace {
@@ -50,6 +51,21 @@ void BM_TextUtf16(benchmark::State& state) {
   setProcessedCounters(state, text);
 }
 BENCHMARK(BM_TextUtf16)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The keyword run's read: into a buffer kept between reads, which is neither
+// allocated nor filled with zeros again.
+void BM_ReadTextIntoKeptBuffer(benchmark::State& state) {
+  const std::u16string text = keywordLines(static_cast<int>(state.range(0)));
+  TextBox box;
+  box.setTextUtf16(text);
+  tallyweave::TextBuffer buffer;
+  for (auto _ : state) {
+    box.readText(buffer);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  setProcessedCounters(state, text);
+}
+BENCHMARK(BM_ReadTextIntoKeptBuffer)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 void BM_TextAsQString(benchmark::State& state) {
   const std::u16string text = keywordLines(static_cast<int>(state.range(0)));

@@ -1,18 +1,25 @@
 // The whole keyword run through the real main window, from the command to the
 // result in the "Output" box: a million generated keyword sets in the
-// "Keyword List" box, then the top keyword list and a matrix of 1,000.
+// "Keyword List" box, then the top keyword list, a matrix of 1,000 and one
+// of 10,000 (about 200 MB of text).
 //
 // The window is shown on Qt's offscreen platform, so it lays out and paints
 // as it would on a screen, the status bar during the build included. The
-// time of one iteration runs from the command to the output read back from
-// the box, after the window has handled what the run left for it to paint.
-// The counters give the resident memory before the runs (the window with the
-// input text in its box), the peak of the setup (getrusage's ru_maxrss, read
-// before the runs: once the peak is started afresh, ru_maxrss follows it) and
-// the peak of the runs themselves (Linux's VmHWM, started afresh before the
-// first iteration). An iteration whose output does not begin as the command's
-// output does ends the benchmark with an error, so that a run that silently
-// did nothing does not pass for a fast one.
+// allocator is set as the program sets it. Each benchmark first runs its
+// command once untimed, as a user's first run, then times repeated runs,
+// which is what the program's kept memory is for. The time of one iteration
+// runs from the command to the output read back from the box, after the
+// window has handled what the run left for it to paint. The counters give the
+// resident memory before the runs (the window with the input text in its
+// box), the peak of the setup (getrusage's ru_maxrss, read before the runs:
+// once the peak is started afresh, ru_maxrss follows it) and the peak of the
+// runs themselves, the untimed one included (Linux's VmHWM, started afresh
+// before it). The matrix of 10,000 also gives the seconds of its rows (from
+// the pass of events before the build to the last progress report) and those
+// after its last progress report, until the window has painted the result.
+// An iteration whose output does not begin as the command's output does ends
+// the benchmark with an error, so that a run that silently did nothing does
+// not pass for a fast one.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -24,6 +31,7 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -33,6 +41,7 @@
 
 #include "bench/keyword_data.h"
 #include "bench/qt_benchmark_main.h"
+#include "platform/allocator_policy.h"
 #include "platform/application.h"
 #include "platform/handler_guard.h"
 #include "platform/text_box.h"
@@ -43,7 +52,8 @@ namespace tallyweave::bench {
 namespace {
 
 constexpr std::size_t kSets = 1'000'000;
-constexpr std::int32_t kMatrixSize = 1'000;
+
+using Clock = std::chrono::steady_clock;
 
 double peakResidentMegabytes() {
   rusage usage{};
@@ -90,10 +100,30 @@ class SizeDialogAccepter : public QObject {
 };
 
 // The real main window with the matrix size preset, as a user who chose it
-// in an earlier run would have left it.
+// in an earlier run would have left it. It notes when the run last processed
+// events: before a matrix build and after each of its rows.
 class BenchForm1 : public Form1 {
  public:
   void presetMatrixSize(std::int32_t size) { keywordStore_.matrixSize = size; }
+
+  void forgetEventPasses() { passes_ = 0; }
+  int eventPasses() const { return passes_; }
+  Clock::time_point firstEventPass() const { return firstPass_; }
+  Clock::time_point lastEventPass() const { return lastPass_; }
+
+ protected:
+  void processPendingEvents() override {
+    lastPass_ = Clock::now();
+    if (passes_++ == 0) {
+      firstPass_ = lastPass_;
+    }
+    Form1::processPendingEvents();
+  }
+
+ private:
+  int passes_ = 0;
+  Clock::time_point firstPass_;
+  Clock::time_point lastPass_;
 };
 
 struct Window {
@@ -130,7 +160,6 @@ Window& window() {
         made->inputMegabytes = static_cast<double>(text.size() * sizeof(char16_t)) / 1e6;
         made->keywordList->setTextUtf16(text);
       }
-      made->form.presetMatrixSize(kMatrixSize);
       platform::processPendingEvents();
       malloc_trim(0);
       made->residentBeforeRuns = processStatusMegabytes("VmRSS");
@@ -145,37 +174,75 @@ std::u16string_view firstLine(std::u16string_view text) {
   return text.substr(0, text.find(u"\r\n"));
 }
 
-// The top list's first line is its header.
-bool isTopListHeader(std::u16string_view line) { return line == u"Keyword\tOcurrences"; }
-
-// The matrix's first line is a tab, then each of its keywords followed by a
+// The first line that a command's output begins with: the top list's header,
+// or the matrix's, which is a tab and then each of its keywords followed by a
 // tab.
-bool isMatrixHeader(std::u16string_view line) {
-  return line.starts_with(u'\t') &&
-         std::count(line.begin(), line.end(), u'\t') == std::ptrdiff_t{kMatrixSize} + 1;
+struct Command {
+  const char* item;
+  std::int32_t matrixSize;
+
+  bool fitsFirstLine(std::u16string_view line) const {
+    if (matrixSize == 0) {
+      return line == u"Keyword\tOcurrences";
+    }
+    return line.starts_with(u'\t') &&
+           std::count(line.begin(), line.end(), u'\t') == std::ptrdiff_t{matrixSize} + 1;
+  }
+};
+
+constexpr Command kTopKeywordList{"toolStripButton2", 0};
+
+double secondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
 }
 
-void runCommand(benchmark::State& state, const char* item,
-                bool (*fitsFirstLine)(std::u16string_view)) {
+void runCommand(benchmark::State& state, const Command& run) {
   Window& shown = window();
-  auto* command = shown.form.findChild<QAction*>(QLatin1String(item));
+  if (run.matrixSize > 0) {
+    shown.form.presetMatrixSize(run.matrixSize);
+  }
+  auto* command = shown.form.findChild<QAction*>(QLatin1String(run.item));
   std::size_t outputLength = 0;
-  restartResidentPeak();
-  for (auto _ : state) {
-    // The box is emptied first, so that only this iteration's run can fill it.
-    state.PauseTiming();
+  double rowSeconds = 0;
+  double afterRowsSeconds = 0;
+  // One run of the command: the box is emptied first, so that only this run
+  // can fill it. Returns false when the run left no output of its own.
+  const auto runOnce = [&](bool timed) {
+    if (timed) {
+      state.PauseTiming();
+    }
     shown.output->setTextUtf16({});
     platform::processPendingEvents();
-    state.ResumeTiming();
+    shown.form.forgetEventPasses();
+    if (timed) {
+      state.ResumeTiming();
+    }
     command->trigger();
     platform::processPendingEvents();
+    const Clock::time_point end = Clock::now();
+    if (shown.form.eventPasses() > 1) {
+      rowSeconds = secondsBetween(shown.form.firstEventPass(), shown.form.lastEventPass());
+      afterRowsSeconds = secondsBetween(shown.form.lastEventPass(), end);
+    }
     const std::u16string output = shown.output->textUtf16();
     outputLength = output.size();
     benchmark::DoNotOptimize(output.data());
-    if (!fitsFirstLine(firstLine(output))) {
-      state.SkipWithError("The run left no output of its own in the \"Output\" box");
+    return run.fitsFirstLine(firstLine(output));
+  };
+  restartResidentPeak();
+  bool ranWell = runOnce(false);
+  for (auto _ : state) {
+    if (!ranWell || !runOnce(true)) {
+      ranWell = false;
       break;
     }
+  }
+  if (!ranWell) {
+    state.SkipWithError("The run left no output of its own in the \"Output\" box");
+  }
+  if (run.matrixSize >= 10'000) {
+    state.counters["rows_s"] = rowSeconds;
+    state.counters["after_rows_s"] = afterRowsSeconds;
   }
   state.counters["input_MB"] = shown.inputMegabytes;
   state.counters["output_units"] = static_cast<double>(outputLength);
@@ -186,7 +253,7 @@ void runCommand(benchmark::State& state, const char* item,
 }
 
 void BM_TopKeywordListThroughTheWindow(benchmark::State& state) {
-  runCommand(state, "toolStripButton2", isTopListHeader);
+  runCommand(state, kTopKeywordList);
 }
 BENCHMARK(BM_TopKeywordListThroughTheWindow)
     ->Iterations(3)
@@ -194,10 +261,18 @@ BENCHMARK(BM_TopKeywordListThroughTheWindow)
     ->Unit(benchmark::kMillisecond);
 
 void BM_KeywordMatrixOf1000ThroughTheWindow(benchmark::State& state) {
-  runCommand(state, "toolStripButton1", isMatrixHeader);
+  runCommand(state, {"toolStripButton1", 1'000});
 }
 BENCHMARK(BM_KeywordMatrixOf1000ThroughTheWindow)
     ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_KeywordMatrixOf10000ThroughTheWindow(benchmark::State& state) {
+  runCommand(state, {"toolStripButton1", 10'000});
+}
+BENCHMARK(BM_KeywordMatrixOf10000ThroughTheWindow)
+    ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -205,6 +280,7 @@ BENCHMARK(BM_KeywordMatrixOf1000ThroughTheWindow)
 }  // namespace tallyweave::bench
 
 int main(int argc, char** argv) {
+  tallyweave::platform::configureAllocator();
   tallyweave::bench::SizeDialogAccepter accepter;
   return tallyweave::bench::runQtBenchmarks(
       argc, argv, [&](QApplication& application) { application.installEventFilter(&accepter); },

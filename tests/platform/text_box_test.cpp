@@ -78,6 +78,28 @@ QAction* findAction(const QMenu& menu, const QString& text) {
   return nullptr;
 }
 
+// A buffer of the kind that TextBox::readText fills: it keeps its memory when
+// it shrinks and leaves new room unwritten, here marked so that a unit the
+// read should have written but did not shows.
+class ReusedBuffer {
+ public:
+  void resizeForOverwrite(std::size_t size) {
+    if (size > units_.size()) {
+      units_.resize(size, u'#');
+    }
+    size_ = size;
+  }
+  char16_t* data() { return units_.data(); }
+  std::size_t size() const { return size_; }
+  QString text() const {
+    return QString(reinterpret_cast<const QChar*>(units_.data()), static_cast<qsizetype>(size_));
+  }
+
+ private:
+  std::u16string units_;
+  std::size_t size_ = 0;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Route)
@@ -294,6 +316,25 @@ class TextBoxTest : public QObject {
     QCOMPARE(index, 0);
   }
 
+  void settingTextShowsItsStart() {
+    const QString longLine = QStringLiteral("wide ").repeated(2000) + QStringLiteral("\r\n");
+    box_->setText(longLine.repeated(300));
+    // The end of the last long line: scrolled down and to the right.
+    QTest::keyClick(box_, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(box_, Qt::Key_Up);
+    QTest::keyClick(box_, Qt::Key_End);
+    QTRY_VERIFY(box_->firstVisibleLine() > 0);
+    QVERIFY(box_->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET) > 0);
+    box_->setText(longLine.repeated(200));
+    QCOMPARE(box_->firstVisibleLine(), 0);
+    QCOMPARE(box_->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0L);
+    int line = -1;
+    int index = -1;
+    box_->getCursorPosition(&line, &index);
+    QCOMPARE(line, 0);
+    QCOMPARE(index, 0);
+  }
+
   void enterStartsANewLineAndTabMovesTheFocus() {
     QTest::keyClicks(box_, QStringLiteral("ab"));
     QTest::keyClick(box_, Qt::Key_Return);
@@ -349,6 +390,12 @@ class TextBoxTest : public QObject {
     QCOMPARE(box_->textLength(), 5);
     QTest::keyClick(box_, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(box_, QStringLiteral("xyz"));
+    QCOMPARE(box_->textLength(), 8);
+    // Characters of two, three and four bytes, inserted and taken out again.
+    QApplication::clipboard()->setText(QString::fromUtf16(u"\u00E9\u6F22\U0001F600"));
+    QTest::keyClick(box_, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box_->textLength(), 12);
+    QTest::keyClick(box_, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(box_->textLength(), 8);
     QTest::keyClick(box_, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClick(box_, Qt::Key_Delete);
@@ -412,6 +459,31 @@ class TextBoxTest : public QObject {
     QCOMPARE(QString(reinterpret_cast<const QChar*>(utf16.data()), std::ssize(utf16)), text);
   }
 
+  void readingIntoAReusedBufferKeepsCodeUnitsExactly() {
+    // One buffer for every read, the longest text first, so that each later
+    // read lands on what an earlier one left behind.
+    ReusedBuffer buffer;
+    QList<std::pair<const char*, QString>> texts{
+        {"long", QStringLiteral("keyword, \u00E9l\u00E8ve\r\n").repeated(5000)}};
+    texts += exactTexts();
+    texts += {"empty", QString()};
+    for (const auto& [name, text] : texts) {
+      box_->setText(text);
+      box_->readText(buffer);
+      QVERIFY2(buffer.text() == text, name);
+    }
+  }
+
+  void readingUnitByUnitStopsAtTheRoomGiven() {
+    const QString text = QString::fromUtf16(u"key\U0001F600word, \u6F22");
+    box_->setText(text);
+    std::u16string room(static_cast<std::size_t>(text.size()) + 4, u'#');
+    QCOMPARE(box_->readUtf16(room.data(), text.size() - 1), qsizetype{-1});
+    QCOMPARE(room.substr(static_cast<std::size_t>(text.size() - 1)), u"#####");
+    QCOMPARE(box_->readUtf16(room.data(), text.size()), text.size());
+    QCOMPARE(QString::fromUtf16(room.data(), text.size()), text);
+  }
+
   void bytesThatAreNotUtf8AreReadInFull_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("cut characters") << QByteArray("a\xE4\xB8, b\xF0\x9F\x98");
@@ -433,6 +505,9 @@ class TextBoxTest : public QObject {
     QCOMPARE(box_->text(), expected);
     const std::u16string utf16 = box_->textUtf16();
     QCOMPARE(QString(reinterpret_cast<const QChar*>(utf16.data()), std::ssize(utf16)), expected);
+    ReusedBuffer buffer;
+    box_->readText(buffer);
+    QCOMPARE(buffer.text(), expected);
   }
 
  private:
