@@ -22,11 +22,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/keyword_matrix.h"
+#include "core/memory_budget.h"
 #include "core/ranking.h"
 #include "core/top_keyword_list.h"
 #include "platform/application.h"
@@ -39,6 +42,7 @@
 #include "platform/status_strip.h"
 #include "platform/text_box.h"
 #include "ui/form2.h"
+#include "ui/run_memory.h"
 
 namespace tallyweave {
 namespace {
@@ -423,7 +427,8 @@ void Form1::processPendingEvents() { platform::processPendingEvents(); }
 
 void Form1::calcularMatriz() {
   // An empty box ends the run with nothing changed.
-  if (textBox1->textLength() == 0) {
+  const qint64 length = textBox1->textLength();
+  if (length == 0) {
     return;
   }
   // Parsing empties the four lists first in any case; emptying them before
@@ -434,7 +439,16 @@ void Form1::calcularMatriz() {
   keywordStore_.allKeywords.clear();
   keywordStore_.uniqueKeywords.clear();
   keywordStore_.keywordCounts.clear();
-  const ParseCounts counts = parseKeywordSets(keywordStore_, textBox1->textUtf16());
+  // The memory that the run may take is read once, now that the last run's
+  // lists have gone, and every stage checks against it before it allocates:
+  // a refusal leaves the run as a failure, before the kernel could kill the
+  // program with the user's text in it.
+  MemoryBudget budget = MemoryBudget::forRun();
+  budget.require(keywordListReadBytes(static_cast<std::uint64_t>(length)),
+                 MemoryStage::ReadKeywordList);
+  std::u16string text = textBox1->textUtf16();
+  budget.hold(text.size() * sizeof(char16_t));
+  const ParseCounts counts = parseKeywordSets(keywordStore_, std::move(text), &budget);
   toolStripStatusLabel6->setText(decimal(counts.keywordSets));
   toolStripStatusLabel2->setText(decimal(counts.uniqueKeywords));
 
@@ -445,13 +459,14 @@ void Form1::calcularMatriz() {
     }
   }
 
-  countOccurrences(keywordStore_);
+  countOccurrences(keywordStore_, &budget);
   // The ranked counts belong to the ranked keywords that the same call put
   // into the store, so they are replaced together.
-  rankedCounts = rankKeywords(keywordStore_);
+  rankedCounts = rankKeywords(keywordStore_, &budget);
 
   if (runMode == 2) {
-    textBox2->setTextUtf16(formatTopKeywordList(*keywordStore_.rankedKeywords, *rankedCounts));
+    writeOutput(formatTopKeywordList(*keywordStore_.rankedKeywords, *rankedCounts, &budget), budget,
+                MemoryStage::TopKeywordList);
     toolStripStatusLabel5->setText(QStringLiteral("none"));
     return;
   }
@@ -486,20 +501,39 @@ void Form1::calcularMatriz() {
   // The build works on copies of what it reads from the store (the first N
   // ranked keywords and the sets, which share the store's text), so that
   // nothing handled in the passes of events below can pull its input away.
+  // The copies grow with the input (a start offset for every set), so they
+  // are checked as part of the build.
   const std::int32_t n = keywordStore_.matrixSize;
-  std::vector<std::u16string> ranked;
+  std::span<const std::u16string> firstRanked;
   if (keywordStore_.rankedKeywords && n > 0) {
-    const std::vector<std::u16string>& all = *keywordStore_.rankedKeywords;
-    ranked.assign(all.begin(), all.begin() + std::min<std::size_t>(all.size(), n));
+    firstRanked = std::span<const std::u16string>(*keywordStore_.rankedKeywords)
+                      .first(std::min<std::size_t>(keywordStore_.rankedKeywords->size(),
+                                                   static_cast<std::size_t>(n)));
   }
+  const std::uint64_t copies =
+      rankedCopyBytes(firstRanked) + (keywordStore_.keywordSets.size() + 1) * sizeof(std::uint32_t);
+  budget.require(copies, MemoryStage::MatrixBuild, n);
+  budget.hold(copies);
+  const std::vector<std::u16string> ranked(firstRanked.begin(), firstRanked.end());
   const KeywordSetList sets = keywordStore_.keywordSets;
   const QString progressText = tr("Building keyword matrix, please wait... ");
-  const KeywordMatrix matrix = buildKeywordMatrix(n, ranked, sets, [&](std::int32_t rows) {
-    toolStripStatusLabel10->setText(progressText + decimal(matrixProgressPercent(rows, n)) +
-                                    QLatin1Char('%'));
-    processPendingEvents();
-  });
-  textBox2->setTextUtf16(formatKeywordMatrix(n, ranked, matrix));
+  const KeywordMatrix matrix = buildKeywordMatrix(
+      n, ranked, sets,
+      [&](std::int32_t rows) {
+        toolStripStatusLabel10->setText(progressText + decimal(matrixProgressPercent(rows, n)) +
+                                        QLatin1Char('%'));
+        processPendingEvents();
+      },
+      budget);
+  writeOutput(formatKeywordMatrix(n, ranked, matrix, budget), budget, MemoryStage::MatrixText, n);
+}
+
+void Form1::writeOutput(std::u16string_view text, const MemoryBudget& budget, MemoryStage stage,
+                        std::int32_t n) {
+  // The box lets go of its old text only while it takes in the new one, so
+  // the write is checked first: refused, it leaves the old text in place.
+  budget.require(outputBoxWriteBytes(text), stage, n);
+  textBox2->setTextUtf16(text);
 }
 
 }  // namespace tallyweave

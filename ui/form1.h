@@ -4,9 +4,11 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/keyword_store.h"
+#include "core/memory_budget.h"
 
 class QAction;
 class QGroupBox;
@@ -71,6 +73,10 @@ class Form1 : public QMainWindow {
  private:
   void InitializeComponent();
   void calcularMatriz();
+  // Replaces the "Output" box's text with `text` once it is sure to fit;
+  // refused, with the message of `stage`, the box keeps its old text.
+  void writeOutput(std::u16string_view text, const MemoryBudget& budget, MemoryStage stage,
+                   std::int32_t n = 0);
 
   void connectClick(QAction* item, void (Form1::*handler)());
 
