@@ -1,0 +1,257 @@
+// A keyword run that does not fit the available memory, through the real
+// main window: every stage refuses before it allocates, with a message that
+// names what is too large, and the run leaves the window as the steps before
+// the refusal left it, the "Keyword List" text as it was and the "Output" box
+// with its old text.
+//
+// Each case looks for the figure that lets every stage before the one under
+// test through and refuses this one: the lowest figure that gets the run
+// past the stage before it. A run that gets past a stage with some figure
+// gets past it with any larger one, so the figure is found by bisection, and
+// the test does not depend on how much each stage asks for.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QToolBar>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/available_memory.h"
+#include "core/memory_budget.h"
+#include "keyword_run_support.h"
+#include "platform/text_box.h"
+#include "tests/support/qt_test_support.h"
+
+using tallyweave::memoryRefusalMessage;
+using tallyweave::MemoryStage;
+using tallyweave::testing::child;
+using tallyweave::testing::pressCtrlB;
+using tallyweave::testing::RunForm1;
+using tallyweave::testing::showAndActivate;
+using tallyweave::testing::SizeDialogDriver;
+using tallyweave::testing::waitCursorShown;
+
+Q_DECLARE_METATYPE(MemoryStage)
+
+namespace {
+
+// What an earlier matrix run leaves behind, before every probe.
+const QString kEarlierText = QStringLiteral("p,q\np");
+const QString kEarlierMatrix = QStringLiteral("\tp\tq\t\r\np\t2\t1\t\r\nq\t1\t1\t\r\n");
+const QStringList kEarlierFigures{"2", "2", "2x2", "Ready"};
+
+// The stages in the order in which a run reaches them; a run that completes
+// gets past all of them.
+const std::vector<MemoryStage> kStageOrder{MemoryStage::ReadKeywordList, MemoryStage::Parse,
+                                           MemoryStage::Count,           MemoryStage::Rank,
+                                           MemoryStage::TopKeywordList,  MemoryStage::MatrixBuild,
+                                           MemoryStage::MatrixText};
+constexpr int kCompleted = 7;
+
+int orderOf(MemoryStage stage) {
+  for (std::size_t i = 0; i < kStageOrder.size(); ++i) {
+    if (kStageOrder[i] == stage) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+// `count` lines of `perLine` keywords each, every keyword made of `stem` and
+// a number, so that they are distinct but for the repeats asked for: keyword
+// k of line l is number (l * perLine + k) % distinct.
+QString keywords(int count, int perLine, int distinct, const QString& stem) {
+  QString text;
+  for (int line = 0; line < count; ++line) {
+    if (line > 0) {
+      text += QLatin1Char('\n');
+    }
+    for (int k = 0; k < perLine; ++k) {
+      if (k > 0) {
+        text += QLatin1Char(',');
+      }
+      text += stem + QString::number((line * perLine + k) % distinct);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+class MemoryRefusalTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+  void init() {
+    recorder_.emplace();
+    form_ = std::make_unique<RunForm1>(tallyweave::testing::projectDataFolder());
+    dialogs_ = std::make_unique<SizeDialogDriver>();
+    QVERIFY(showAndActivate(*form_));
+  }
+
+  void cleanup() {
+    tallyweave::setAvailableMemoryForTesting(std::nullopt);
+    dialogs_.reset();
+    form_.reset();
+    recorder_.reset();
+  }
+
+  void eachStageRefusesWithTheWindowAsTheStepsBeforeLeftIt_data() {
+    QTest::addColumn<MemoryStage>("stage");
+    QTest::addColumn<QString>("text");
+    // 0 for a top-list run, else the size of the matrix.
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QStringList>("figures");
+
+    const QString small = keywords(50, 4, 60, QStringLiteral("k"));
+    // A top list of keywords outside ASCII: the box takes three UTF-8 bytes
+    // for each of their code units, more than the list's own text.
+    const QString wide = keywords(3000, 3, 9000, QString::fromUtf16(u"\u6F22\u5B57\u6F22\u5B57"));
+    // A matrix whose table outgrows everything before it.
+    const QString square = keywords(300, 30, 400, QStringLiteral("k"));
+
+    QTest::newRow("reading the keyword list")
+        << MemoryStage::ReadKeywordList << small << 0 << kEarlierFigures;
+    QTest::newRow("the top keyword list, written into the Output box")
+        << MemoryStage::TopKeywordList << wide << 0 << QStringList{"3000", "9000", "2x2", "Ready"};
+    QTest::newRow("the matrix build") << MemoryStage::MatrixBuild << square << 400
+                                      << QStringList{"300", "400", "400x400", "Ready"};
+  }
+
+  void eachStageRefusesWithTheWindowAsTheStepsBeforeLeftIt() {
+    QFETCH(MemoryStage, stage);
+    QFETCH(QString, text);
+    QFETCH(int, size);
+    QFETCH(QStringList, figures);
+
+    // The lowest figure that gets the run past the stage before this one;
+    // nothing comes before reading the list.
+    const int before = orderOf(stage) - 1;
+    std::uint64_t figure = 0;
+    if (before >= 0) {
+      std::uint64_t refused = 0;
+      std::uint64_t passed = std::uint64_t{1} << 40;
+      QVERIFY(probe(text, size, refused) <= before);
+      QCOMPARE(probe(text, size, passed), kCompleted);
+      while (passed - refused > 1) {
+        const std::uint64_t middle = refused + (passed - refused) / 2;
+        const int reached = probe(text, size, middle);
+        QVERIFY(!QTest::currentTestFailed());
+        (reached > before ? passed : refused) = middle;
+      }
+      figure = passed;
+    }
+
+    const int reached = probe(text, size, figure);
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(reached, orderOf(stage));
+    QCOMPARE(lastMessages_, std::vector<std::string>{
+                                memoryRefusalMessage(stage, static_cast<std::int32_t>(size))});
+    QCOMPARE(keywordList()->text(), text);
+    QCOMPARE(outputBox()->text(), kEarlierMatrix);
+    QCOMPARE(statusFigures(), figures);
+    // A refused build ends with the window as the build guard leaves it, and
+    // the status bar showed no progress before the refusal.
+    QCOMPARE(form_->passes.size(), stage == MemoryStage::MatrixText
+                                       ? static_cast<std::size_t>(size) + 1
+                                   : stage == MemoryStage::MatrixBuild ? std::size_t{1}
+                                                                       : std::size_t{0});
+    QVERIFY(form_->isEnabled());
+    QVERIFY(!waitCursorShown());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+    // The window goes on: the same run with the machine's figure completes.
+    tallyweave::setAvailableMemoryForTesting(std::nullopt);
+    recorder_->take();
+    command(size);
+    QCOMPARE(recorder_->messages(), std::vector<std::string>{});
+    QVERIFY(outputBox()->text() != kEarlierMatrix);
+  }
+
+ private:
+  // Gives the earlier matrix run with the machine's figure, then runs `text`
+  // (a top-list run for size 0, else a matrix of that size) against
+  // `figure`. Returns how far it got: the order of the stage that refused
+  // it, or kCompleted.
+  int probe(const QString& text, int size, std::uint64_t figure) {
+    tallyweave::setAvailableMemoryForTesting(std::nullopt);
+    keywordList()->setText(kEarlierText);
+    command(2);
+    if (recorder_->messages() != std::vector<std::string>{} ||
+        outputBox()->text() != kEarlierMatrix) {
+      qWarning("The earlier run did not complete");
+      QTest::qFail("earlier run", __FILE__, __LINE__);
+      return -1;
+    }
+    form_->passes.clear();
+    keywordList()->setText(text);
+    tallyweave::setAvailableMemoryForTesting(figure);
+    command(size);
+    tallyweave::setAvailableMemoryForTesting(std::nullopt);
+
+    lastMessages_ = recorder_->take();
+    if (lastMessages_.empty()) {
+      return kCompleted;
+    }
+    for (const MemoryStage stage : kStageOrder) {
+      if (lastMessages_.front() != memoryRefusalMessage(stage, size)) {
+        continue;
+      }
+      // The two matrix stages share their message; the build refuses
+      // before its first progress report, the text after its last.
+      if (stage == MemoryStage::MatrixBuild && form_->passes.size() > 1) {
+        return orderOf(MemoryStage::MatrixText);
+      }
+      return orderOf(stage);
+    }
+    qWarning("Not a refusal: %s", lastMessages_.front().c_str());
+    QTest::qFail("unexpected message", __FILE__, __LINE__);
+    return -1;
+  }
+
+  void command(int size) {
+    if (size == 0) {
+      QToolBar* toolBar = child<QToolBar>(*form_, "toolStrip1");
+      QTest::mouseClick(toolBar->widgetForAction(child<QAction>(*form_, "toolStripButton2")),
+                        Qt::LeftButton);
+    } else {
+      dialogs_->accept(size);
+      QVERIFY(pressCtrlB(*form_));
+    }
+  }
+
+  tallyweave::platform::TextBox* keywordList() {
+    return child<tallyweave::platform::TextBox>(*form_, "textBox1");
+  }
+  tallyweave::platform::TextBox* outputBox() {
+    return child<tallyweave::platform::TextBox>(*form_, "textBox2");
+  }
+
+  // The number of keyword sets, of unique keywords, the matrix size and the
+  // status text.
+  QStringList statusFigures() {
+    return {child<QLabel>(*form_, "toolStripStatusLabel6")->text(),
+            child<QLabel>(*form_, "toolStripStatusLabel2")->text(),
+            child<QLabel>(*form_, "toolStripStatusLabel5")->text(),
+            child<QLabel>(*form_, "toolStripStatusLabel10")->text()};
+  }
+
+  std::unique_ptr<RunForm1> form_;
+  std::unique_ptr<SizeDialogDriver> dialogs_;
+  std::optional<tallyweave::testing::ErrorRecorder> recorder_;
+  // What the last probe reported.
+  std::vector<std::string> lastMessages_;
+};
+
+QTEST_MAIN(MemoryRefusalTest)
+#include "memory_refusal_test.moc"
