@@ -34,6 +34,13 @@ class MemoryRefused : public std::length_error {
 // allocation is checked here first, while the user can still be told. The
 // figure available to the program is read once, when the run starts; what the
 // run then holds is subtracted as it goes.
+//
+// The books are kept the same way at every stage: before it allocates, a
+// stage requires the most it will have allocated at one time beyond what the
+// run holds; when it returns, it holds what it leaves behind (in the store or
+// in what it returns) and has released what it freed. Whoever hands a stage
+// memory that it allocated itself (the run, for the text read from the box)
+// holds it.
 class MemoryBudget {
  public:
   // A budget of exactly `availableBytes`, with no safety margin taken off.
