@@ -431,6 +431,7 @@ void Form1::calcularMatriz() {
   if (length == 0) {
     return;
   }
+  const std::uint64_t thisRun = ++runsStarted_;
   // Parsing empties the four lists first in any case; emptying them before
   // the box is read lets the last run's text go before the new one arrives,
   // so that a paste of gigabytes is not held twice. The box is read once,
@@ -481,6 +482,12 @@ void Form1::calcularMatriz() {
   // runs now, to its end, and may leave another text, ranking or size in the
   // store. That is why everything the build needs is read only after this.
   processPendingEvents();
+  // A run nested in that pass has taken and freed memory since the figure was
+  // read, and left the store and the "Output" box as they are now; the
+  // machine's figure of this moment already counts all of that as in use.
+  if (runsStarted_ != thisRun) {
+    budget = MemoryBudget::forRun();
+  }
 
   // From here until the "Output" box has been written, the window is disabled
   // with the wait cursor; however the build ends, the status, the window and

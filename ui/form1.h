@@ -111,6 +111,8 @@ class Form1 : public QMainWindow {
   QGroupBox* groupBox2 = nullptr;
   platform::TextBox* textBox2 = nullptr;
   bool loaded_ = false;
+  // The number of keyword runs started, nested ones included.
+  std::uint64_t runsStarted_ = 0;
 };
 
 }  // namespace tallyweave

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -176,6 +177,35 @@ class MemoryRefusalTest : public QObject {
     command(size);
     QCOMPARE(recorder_->messages(), std::vector<std::string>{});
     QVERIFY(outputBox()->text() != kEarlierMatrix);
+  }
+
+  // A top-list run nested in the matrix run's first pass of events takes
+  // memory that the matrix run's figure, read before, knows nothing of: the
+  // build is checked against the figure of the moment after that pass. Here
+  // the figure falls to nothing once the nested run is done.
+  void aBuildAfterANestedRunIsCheckedAgainstWhatIsLeftThen() {
+    keywordList()->setText(tallyweave::testing::kText);
+    outputBox()->setText(QStringLiteral("earlier output"));
+    tallyweave::setAvailableMemoryForTesting(std::uint64_t{1} << 30);
+    dialogs_->accept(2);
+    form_->onPass = [&](std::size_t pass) {
+      if (pass == 0) {
+        tallyweave::testing::postClick(*child<QToolBar>(*form_, "toolStrip1"),
+                                       *child<QAction>(*form_, "toolStripButton2"));
+        QMetaObject::invokeMethod(
+            form_.get(), [] { tallyweave::setAvailableMemoryForTesting(0); }, Qt::QueuedConnection);
+      }
+    };
+    QVERIFY(pressCtrlB(*form_));
+
+    QCOMPARE(recorder_->messages(),
+             std::vector<std::string>{memoryRefusalMessage(MemoryStage::MatrixBuild, 2)});
+    QCOMPARE(form_->mode(), 2);
+    QCOMPARE(outputBox()->text(), tallyweave::testing::kTopList);
+    QCOMPARE(statusFigures(), (QStringList{"3", "3", "none", "Ready"}));
+    QCOMPARE(form_->passes.size(), std::size_t{1});
+    QVERIFY(form_->isEnabled());
+    QVERIFY(!waitCursorShown());
   }
 
  private:
