@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -109,10 +110,13 @@ class MemoryRefusalTest : public QObject {
 
   void eachStageRefusesWithTheWindowAsTheStepsBeforeLeftIt_data() {
     QTest::addColumn<MemoryStage>("stage");
-    QTest::addColumn<QString>("text");
+    // Texts to try in turn: the first for which a figure isolates the stage
+    // is taken. How much each stage asks for depends on the shape of the
+    // text, and a stage that asks for less than what the stages before it
+    // freed again cannot be refused alone.
+    QTest::addColumn<QStringList>("texts");
     // 0 for a top-list run, else the size of the matrix.
     QTest::addColumn<int>("size");
-    QTest::addColumn<QStringList>("figures");
 
     const QString small = keywords(50, 4, 60, QStringLiteral("k"));
     // A top list of keywords outside ASCII: the box takes three UTF-8 bytes
@@ -122,44 +126,48 @@ class MemoryRefusalTest : public QObject {
     const QString square = keywords(300, 30, 400, QStringLiteral("k"));
 
     QTest::newRow("reading the keyword list")
-        << MemoryStage::ReadKeywordList << small << 0 << kEarlierFigures;
+        << MemoryStage::ReadKeywordList << QStringList{small} << 0;
     QTest::newRow("the top keyword list, written into the Output box")
-        << MemoryStage::TopKeywordList << wide << 0 << QStringList{"3000", "9000", "2x2", "Ready"};
-    QTest::newRow("the matrix build") << MemoryStage::MatrixBuild << square << 400
-                                      << QStringList{"300", "400", "400x400", "Ready"};
+        << MemoryStage::TopKeywordList << QStringList{wide} << 0;
+    QTest::newRow("the matrix build") << MemoryStage::MatrixBuild << QStringList{square} << 400;
   }
 
   void eachStageRefusesWithTheWindowAsTheStepsBeforeLeftIt() {
     QFETCH(MemoryStage, stage);
-    QFETCH(QString, text);
+    QFETCH(QStringList, texts);
     QFETCH(int, size);
-    QFETCH(QStringList, figures);
 
-    // The lowest figure that gets the run past the stage before this one;
-    // nothing comes before reading the list.
-    const int before = orderOf(stage) - 1;
-    std::uint64_t figure = 0;
-    if (before >= 0) {
-      std::uint64_t refused = 0;
-      std::uint64_t passed = std::uint64_t{1} << 40;
-      QVERIFY(probe(text, size, refused) <= before);
-      QCOMPARE(probe(text, size, passed), kCompleted);
-      while (passed - refused > 1) {
-        const std::uint64_t middle = refused + (passed - refused) / 2;
-        const int reached = probe(text, size, middle);
-        QVERIFY(!QTest::currentTestFailed());
-        (reached > before ? passed : refused) = middle;
+    QString text;
+    for (const QString& candidate : texts) {
+      const int reached =
+          probe(candidate, size, lowestFigurePast(orderOf(stage) - 1, candidate, size));
+      QVERIFY(!QTest::currentTestFailed());
+      if (reached == orderOf(stage)) {
+        text = candidate;
+        break;
       }
-      figure = passed;
     }
+    QVERIFY2(!text.isEmpty(), "no text and figure refuse this stage alone");
 
-    const int reached = probe(text, size, figure);
-    QVERIFY(!QTest::currentTestFailed());
-    QCOMPARE(reached, orderOf(stage));
     QCOMPARE(lastMessages_, std::vector<std::string>{
                                 memoryRefusalMessage(stage, static_cast<std::int32_t>(size))});
     QCOMPARE(keywordList()->text(), text);
     QCOMPARE(outputBox()->text(), kEarlierMatrix);
+    // The figures that parsing writes are there once it has run; the size
+    // figure is written only after the top list, or before the build.
+    QSet<QString> unique;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+      for (const QString& keyword : line.split(QLatin1Char(','))) {
+        unique.insert(keyword.trimmed());
+      }
+    }
+    const QStringList figures =
+        orderOf(stage) <= orderOf(MemoryStage::Parse)
+            ? kEarlierFigures
+            : QStringList{QString::number(text.count(QLatin1Char('\n')) + 1),
+                          QString::number(unique.size()),
+                          size == 0 ? kEarlierFigures.at(2) : QStringLiteral("%1x%1").arg(size),
+                          QStringLiteral("Ready")};
     QCOMPARE(statusFigures(), figures);
     // A refused build ends with the window as the build guard leaves it, and
     // the status bar showed no progress before the refusal.
@@ -209,6 +217,26 @@ class MemoryRefusalTest : public QObject {
   }
 
  private:
+  // The lowest figure that gets a run of `text` past the stage of order
+  // `stage` (0 when that is none), found by bisection.
+  std::uint64_t lowestFigurePast(int stage, const QString& text, int size) {
+    if (stage < 0) {
+      return 0;
+    }
+    std::uint64_t refused = 0;
+    std::uint64_t passed = std::uint64_t{1} << 40;
+    if (probe(text, size, refused) > stage || probe(text, size, passed) != kCompleted) {
+      QTest::qFail("the run is not refused with nothing, or not done with plenty", __FILE__,
+                   __LINE__);
+      return 0;
+    }
+    while (passed - refused > 1 && !QTest::currentTestFailed()) {
+      const std::uint64_t middle = refused + (passed - refused) / 2;
+      (probe(text, size, middle) > stage ? passed : refused) = middle;
+    }
+    return passed;
+  }
+
   // Gives the earlier matrix run with the machine's figure, then runs `text`
   // (a top-list run for size 0, else a matrix of that size) against
   // `figure`. Returns how far it got: the order of the stage that refused
