@@ -5,7 +5,10 @@
 // text. It says how the run ended and what it took:
 //
 //   keyword_run_driver --units 50000000 --per-line 5 [--distinct 1000]
-//                      [--line-feeds] (--top | --matrix N)
+//                      [--line-feeds] [--no-margin] (--top | --matrix N)
+//
+// --no-margin gives the stages the whole figure, without the budget's safety
+// margin, to measure how close to the real limit the estimates come.
 //
 // Exit codes: 0 completed, 3 refused for want of memory (the message on
 // standard error), 2 bad arguments, 1 any other failure. A process that the
@@ -43,6 +46,7 @@ struct Options {
   // 0: every keyword distinct.
   std::uint64_t distinct = 0;
   bool lineFeeds = false;
+  bool noMargin = false;
   // 0 for the top keyword list.
   std::int32_t matrixSize = 0;
 };
@@ -72,6 +76,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     }
     if (name == "--line-feeds") {
       options.lineFeeds = true;
+      continue;
+    }
+    if (name == "--no-margin") {
+      options.noMargin = true;
       continue;
     }
     if (i + 1 >= argc) {
@@ -157,13 +165,13 @@ int main(int argc, char** argv) {
   const std::optional<Options> options = parseOptions(argc, argv);
   if (!options) {
     std::fprintf(stderr,
-                 "usage: %s --units N [--per-line K] [--distinct D] [--line-feeds] "
+                 "usage: %s --units N [--per-line K] [--distinct D] [--line-feeds] [--no-margin] "
                  "(--top | --matrix N)\n",
                  argv[0]);
     return kBadArguments;
   }
   const std::uint64_t figure = availableMemoryBytes();
-  MemoryBudget budget = MemoryBudget::forRun();
+  MemoryBudget budget = options->noMargin ? MemoryBudget(figure) : MemoryBudget::forRun();
   try {
     budget.require(options->units * sizeof(char16_t), MemoryStage::ReadKeywordList);
     std::u16string text = generate(*options);
