@@ -32,6 +32,19 @@ void BM_ParseKeywordSets(benchmark::State& state) {
   const std::size_t peak = peakHeapGrowth([&] { parseKeywordSets(fresh, text); });
   state.counters["store_x_input"] = static_cast<double>(HeapUsage::current() - before) / inputBytes;
   state.counters["peak_x_input"] = static_cast<double>(peak) / inputBytes;
+
+  // What the parse's memory checks count against the peak measured above:
+  // the budget holds what the store keeps, and each growth was checked with
+  // the old buffer still held.
+  KeywordStore checked;
+  MemoryBudget budget(std::uint64_t{1} << 50);
+  parseKeywordSets(checked, text, &budget);
+  state.counters["held_x_peak"] =
+      static_cast<double>((std::uint64_t{1} << 50) - budget.left()) / static_cast<double>(peak);
+
+  // A second parse into the same store takes no fresh memory.
+  state.counters["repeat_peak_x_input"] =
+      static_cast<double>(peakHeapGrowth([&] { parseKeywordSets(fresh, text); })) / inputBytes;
 }
 BENCHMARK(BM_ParseKeywordSets)
     ->Arg(10'000)

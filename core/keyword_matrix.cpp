@@ -2,28 +2,39 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "core/available_memory.h"
 #include "core/decimal_digits.h"
-#include "core/separator_scan.h"
-#include "core/text_hash.h"
+#include "core/text_writer.h"
 
 namespace tallyweave {
 
 // Gives the build write access to the cells that the table keeps read-only
 // for everyone else.
 struct KeywordMatrixBuilder {
-  static KeywordMatrix create(std::int32_t n) {
-    KeywordMatrix matrix;
-    matrix.cells_.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
+  // Gives the table the size n. Its memory is used again when it holds
+  // enough cells; otherwise new cells are allocated and left unwritten:
+  // every row is cleared just before it is counted, so that the pages of a
+  // large table are first touched row by row, between progress reports,
+  // rather than all before the first one.
+  static void prepare(KeywordMatrix& matrix, std::int32_t n) {
+    const std::size_t cells = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    if (cells > matrix.capacity_) {
+      empty(matrix);
+      matrix.cells_.reset();
+      matrix.capacity_ = 0;
+      matrix.cells_ = std::make_unique_for_overwrite<std::int32_t[]>(cells);
+      matrix.capacity_ = cells;
+    }
     matrix.size_ = n;
-    return matrix;
   }
+  static void empty(KeywordMatrix& matrix) noexcept { matrix.size_ = 0; }
   static std::int32_t* row(KeywordMatrix& matrix, std::int32_t row) {
-    return matrix.cells_.data() +
+    return matrix.cells_.get() +
            static_cast<std::size_t>(row) * static_cast<std::size_t>(matrix.size_);
   }
 };
@@ -46,15 +57,6 @@ std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
 
 std::uint64_t saturatingMultiply(std::uint64_t a, std::uint64_t b) {
   return a != 0 && b > kSaturated / a ? kSaturated : a * b;
-}
-
-[[noreturn]] void throwTooLarge(std::int32_t n) {
-  std::string message = "The keyword matrix of ";
-  message += std::to_string(n);
-  message += " x ";
-  message += std::to_string(n);
-  message += " is too large for the available memory. Please choose a smaller size.";
-  throw std::length_error(message);
 }
 
 void requireValidSize(std::int32_t n, std::size_t rankedCount) {
@@ -80,67 +82,36 @@ std::uint64_t keywordColumnUnits(std::int32_t n, std::span<const std::u16string>
   return units;
 }
 
-// Looks the first n ranked keywords up by value. A keyword listed twice maps
-// to the position of its first listing, its canonical id; the build counts
-// per canonical id and copies the counts to every listing.
+// Looks the first n ranked keywords up by value in the table that parsing
+// built, and maps every unique keyword to its ranked position. A keyword
+// listed twice maps to the position of its first listing, its canonical id;
+// the build counts per canonical id and copies the counts to every listing.
+// A ranked keyword that the parse does not have is in no set.
 class RankedKeywordIndex {
  public:
-  RankedKeywordIndex(std::int32_t n, std::span<const std::u16string> rankedKeywords)
-      : keywords_(rankedKeywords.first(static_cast<std::size_t>(n))) {
-    std::size_t capacity = 16;
-    while (capacity < 2 * keywords_.size()) {
-      capacity *= 2;
-    }
-    slots_.resize(capacity);
-    canonical_.resize(keywords_.size());
-    for (std::size_t rank = 0; rank < keywords_.size(); ++rank) {
-      canonical_[rank] = insert(static_cast<std::uint32_t>(rank));
-    }
-  }
-
   static constexpr std::uint32_t kNotRanked = std::numeric_limits<std::uint32_t>::max();
 
-  // The canonical id of a keyword, or kNotRanked.
-  std::uint32_t find(std::u16string_view keyword) const {
-    const std::uint32_t hash = hashKeyword(keyword);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
-      const Slot slot = slots_[index];
-      if (slot.rankPlusOne == 0) {
-        return kNotRanked;
-      }
-      if (slot.hash == hash && keywords_[slot.rankPlusOne - 1] == keyword) {
-        return slot.rankPlusOne - 1;
+  RankedKeywordIndex(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                     const KeywordSetList& keywordSets)
+      : rankedIdOfUnique_(keywordSets.uniqueKeywordCount(), kNotRanked),
+        canonical_(static_cast<std::size_t>(n)) {
+    for (std::uint32_t rank = 0; rank < canonical_.size(); ++rank) {
+      canonical_[rank] = rank;
+      if (const auto unique = keywordSets.findUniqueKeyword(rankedKeywords[rank])) {
+        if (rankedIdOfUnique_[*unique] == kNotRanked) {
+          rankedIdOfUnique_[*unique] = rank;
+        }
+        canonical_[rank] = rankedIdOfUnique_[*unique];
       }
     }
   }
 
+  // The canonical id of a unique keyword, or kNotRanked.
+  std::uint32_t ofUnique(std::uint32_t unique) const { return rankedIdOfUnique_[unique]; }
   std::uint32_t canonical(std::size_t rank) const { return canonical_[rank]; }
 
  private:
-  struct Slot {
-    std::uint32_t hash = 0;
-    std::uint32_t rankPlusOne = 0;  // 0 marks a free slot.
-  };
-
-  std::uint32_t insert(std::uint32_t rank) {
-    const std::u16string_view keyword = keywords_[rank];
-    const std::uint32_t hash = hashKeyword(keyword);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t index = hash & mask;; index = (index + 1) & mask) {
-      const Slot slot = slots_[index];
-      if (slot.rankPlusOne == 0) {
-        slots_[index] = {hash, rank + 1};
-        return rank;
-      }
-      if (slot.hash == hash && keywords_[slot.rankPlusOne - 1] == keyword) {
-        return slot.rankPlusOne - 1;
-      }
-    }
-  }
-
-  std::span<const std::u16string> keywords_;
-  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> rankedIdOfUnique_;
   std::vector<std::uint32_t> canonical_;
 };
 
@@ -157,27 +128,23 @@ struct SetIndex {
 SetIndex indexSets(const RankedKeywordIndex& index, std::size_t rankedCount,
                    const KeywordSetList& keywordSets) {
   // Parsing split and trimmed every set already and gave each keyword the id
-  // of its unique keyword, so the sets need not be split again: a set's
-  // keywords are the next ids, one more than the set has commas. Only the
-  // unique keywords are looked up among the ranked ones.
+  // of its unique keyword, so the sets need not be split again.
   constexpr std::uint32_t kNotRanked = RankedKeywordIndex::kNotRanked;
-  std::vector<std::uint32_t> rankedIdOfUnique(keywordSets.uniqueKeywordCount());
-  for (std::uint32_t unique = 0; unique < rankedIdOfUnique.size(); ++unique) {
-    rankedIdOfUnique[unique] = index.find(keywordSets.uniqueKeyword(unique));
-  }
-  const std::span<const std::uint32_t> keywordIds = keywordSets.keywordIds();
-
   SetIndex sets;
+  // Both lists are sized once at their bounds, which the memory check has
+  // counted (every set listed, every keyword a ranked one new to its set), so
+  // that they never grow by copying; pages past what is written are never
+  // touched.
+  sets.setKeywordStarts.reserve(keywordSets.size() + 1);
+  sets.setKeywords.reserve(keywordSets.keywordIds().size());
   sets.setKeywordStarts.push_back(0);
   // The last set in which each keyword was seen, to take it once per set.
   std::vector<std::uint32_t> lastSeenIn(rankedCount, std::numeric_limits<std::uint32_t>::max());
   std::vector<std::uint32_t> holderCounts(rankedCount + 1, 0);
-  std::size_t keyword = 0;
-  for (const std::u16string_view set : keywordSets) {
+  for (std::size_t set = 0; set < keywordSets.size(); ++set) {
     const auto listed = static_cast<std::uint32_t>(sets.setKeywordStarts.size() - 1);
-    const std::size_t end = keyword + 1 + countCommas(set);
-    for (; keyword < end; ++keyword) {
-      const std::uint32_t id = rankedIdOfUnique[keywordIds[keyword]];
+    for (const std::uint32_t unique : keywordSets.keywordIdsOfSet(set)) {
+      const std::uint32_t id = index.ofUnique(unique);
       if (id != kNotRanked && lastSeenIn[id] != listed) {
         lastSeenIn[id] = listed;
         sets.setKeywords.push_back(id);
@@ -204,7 +171,149 @@ SetIndex indexSets(const RankedKeywordIndex& index, std::size_t rankedCount,
   return sets;
 }
 
+// A column whose keyword is listed earlier too, and that earlier column.
+using RepeatedListing = std::pair<std::size_t, std::size_t>;
+
+// What the lookup of the first n ranked keywords allocates: its table of
+// slots and the canonical id of every listing.
+std::uint64_t rankedKeywordIndexBytes(std::size_t n) {
+  std::uint64_t capacity = 16;
+  while (capacity < 2 * std::uint64_t{n}) {
+    capacity *= 2;
+  }
+  return capacity * 2 * sizeof(std::uint32_t) + n * sizeof(std::uint32_t);
+}
+
+// The most that indexSets and the rows allocate for a build of size n: the
+// lookup and the ranked id of every unique keyword, the per-set lists at the
+// bounds they are reserved with, the holder lists (at most one entry per
+// keyword), the per-keyword starts and last sets, and the rows' list of
+// keywords listed twice.
+std::uint64_t setIndexBytes(std::size_t n, const KeywordSetList& keywordSets) {
+  constexpr std::uint64_t kId = sizeof(std::uint32_t);
+  const std::uint64_t keywords = keywordSets.keywordIds().size();
+  std::uint64_t bytes = rankedKeywordIndexBytes(n) + keywordSets.uniqueKeywordCount() * kId;
+  bytes += (keywordSets.size() + 1) * kId;          // setKeywordStarts
+  bytes += 2 * keywords * kId;                      // setKeywords, holders
+  bytes += (2 * (std::uint64_t{n} + 1) + n) * kId;  // holderCounts, holderStarts, lastSeenIn
+  bytes += n * sizeof(RepeatedListing);
+  return bytes;
+}
+
+std::uint64_t tableBytes(std::int32_t n) {
+  const auto count = static_cast<std::uint64_t>(n);
+  return saturatingMultiply(saturatingMultiply(count, count), sizeof(std::int32_t));
+}
+
+std::uint64_t textBytes(std::uint64_t units) {
+  return saturatingMultiply(saturatingMultiply(units, sizeof(char16_t)), kMatrixTextCopies);
+}
+
+std::size_t digitsOf(std::uint64_t value) {
+  std::size_t digits = 1;
+  while (value >= 10) {
+    value /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+// The most code units that the text can take, known before any row is
+// counted: cell (i, j) counts sets that hold both keywords, so it is at most
+// the number of sets that hold either, and it has at most the digits of the
+// smaller of those. The digits of a minimum are the minimum of the digits,
+// so the sum over all cells needs only how many keywords have each number of
+// digits.
+std::uint64_t textUnitsBound(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                             const RankedKeywordIndex& index, const SetIndex& sets) {
+  constexpr std::size_t kMostDigits = 20;
+  std::uint64_t keywordsWithDigits[kMostDigits + 1] = {};
+  for (std::size_t rank = 0; rank < static_cast<std::size_t>(n); ++rank) {
+    const std::uint32_t id = index.canonical(rank);
+    ++keywordsWithDigits[digitsOf(sets.holderStarts[id + 1] - sets.holderStarts[id])];
+  }
+  const auto count = static_cast<std::uint64_t>(n);
+  std::uint64_t units = saturatingAdd(keywordColumnUnits(n, rankedKeywords),
+                                      saturatingMultiply(count, count));  // The cells' tabs.
+  for (std::size_t a = 1; a <= kMostDigits; ++a) {
+    for (std::size_t b = 1; b <= kMostDigits; ++b) {
+      units = saturatingAdd(units, saturatingMultiply(saturatingMultiply(keywordsWithDigits[a],
+                                                                         keywordsWithDigits[b]),
+                                                      std::min(a, b)));
+    }
+  }
+  return units;
+}
+
+[[noreturn]] void refuseText(std::int32_t n) {
+  throw MemoryRefused(MemoryStage::MatrixText, memoryRefusalMessage(MemoryStage::MatrixText, n));
+}
+
+// The exact length of the text, checked against the budget, which then holds
+// the text; refused before anything is allocated.
+std::uint64_t checkedTextUnits(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                               const KeywordMatrix& matrix, MemoryBudget* budget,
+                               std::uint64_t largestLength) {
+  requireValidSize(n, rankedKeywords.size());
+  if (matrix.size() != n) {
+    throw std::invalid_argument("The keyword matrix does not have the size asked for.");
+  }
+  std::uint64_t units = keywordColumnUnits(n, rankedKeywords);
+  for (std::int32_t row = 0; row < n; ++row) {
+    for (const std::int32_t cell : matrix.row(row)) {
+      units += decimalDigits(cell) + 1;
+    }
+  }
+  if (units > largestLength) {
+    refuseText(n);
+  }
+  if (budget != nullptr) {
+    budget->require(textBytes(units), MemoryStage::MatrixText, n);
+    budget->hold(units * sizeof(char16_t));
+  } else {
+    MemoryBudget::forRun().require(textBytes(units), MemoryStage::MatrixText, n);
+  }
+  return units;
+}
+
+template <typename Writer>
+void writeKeywordMatrix(Writer& out, std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                        const KeywordMatrix& matrix) {
+  out.put(u'\t');
+  for (std::int32_t column = 0; column < n; ++column) {
+    out.put(rankedKeywords[static_cast<std::size_t>(column)]);
+    out.put(u'\t');
+  }
+  out.put(u"\r\n");
+  for (std::int32_t row = 0; row < n; ++row) {
+    out.put(rankedKeywords[static_cast<std::size_t>(row)]);
+    out.put(u'\t');
+    for (const std::int32_t cell : matrix.row(row)) {
+      out.putDecimal(cell);
+      out.put(u'\t');
+    }
+    out.put(u"\r\n");
+  }
+  out.finish();
+}
+
 }  // namespace
+
+KeywordMatrix::KeywordMatrix(const KeywordMatrix& other) : size_(other.size_) {
+  if (cellCount() > 0) {
+    cells_ = std::make_unique_for_overwrite<std::int32_t[]>(cellCount());
+    capacity_ = cellCount();
+    std::copy(other.cells_.get(), other.cells_.get() + cellCount(), cells_.get());
+  }
+}
+
+KeywordMatrix& KeywordMatrix::operator=(const KeywordMatrix& other) {
+  if (this != &other) {
+    KeywordMatrix copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
 
 std::int32_t KeywordMatrix::at(std::int32_t row, std::int32_t column) const {
   if (row < 0 || row >= size_ || column < 0 || column >= size_) {
@@ -218,9 +327,8 @@ std::span<const std::int32_t> KeywordMatrix::row(std::int32_t row) const {
   if (row < 0 || row >= size_) {
     throw std::out_of_range("No such row in the keyword matrix.");
   }
-  return std::span<const std::int32_t>(cells_).subspan(
-      static_cast<std::size_t>(row) * static_cast<std::size_t>(size_),
-      static_cast<std::size_t>(size_));
+  return {cells_.get() + static_cast<std::size_t>(row) * static_cast<std::size_t>(size_),
+          static_cast<std::size_t>(size_)};
 }
 
 std::uint64_t keywordMatrixMemoryNeeded(std::int32_t n,
@@ -229,69 +337,118 @@ std::uint64_t keywordMatrixMemoryNeeded(std::int32_t n,
     return 0;
   }
   const auto count = static_cast<std::uint64_t>(n);
-  const std::uint64_t cells = saturatingMultiply(count, count);
-  const std::uint64_t table = saturatingMultiply(cells, sizeof(std::int32_t));
   // Every cell takes at least one digit and its tab.
   const std::uint64_t textUnits = saturatingAdd(
-      saturatingMultiply(cells, 2),
+      saturatingMultiply(saturatingMultiply(count, count), 2),
       keywordColumnUnits(
           static_cast<std::int32_t>(std::min<std::uint64_t>(count, rankedKeywords.size())),
           rankedKeywords));
-  const std::uint64_t text =
-      saturatingMultiply(saturatingMultiply(textUnits, sizeof(char16_t)), kMatrixTextCopies);
-  return saturatingAdd(table, text);
+  return saturatingAdd(tableBytes(n), textBytes(textUnits));
+}
+
+std::uint64_t keywordMatrixMemoryNeeded(std::int32_t n,
+                                        std::span<const std::u16string> rankedKeywords,
+                                        const KeywordSetList& keywordSets) {
+  if (n <= 0) {
+    return 0;
+  }
+  // The index is freed when the build returns, before the text is made, so
+  // the two never exist at once; the table lives through both.
+  const std::uint64_t least = keywordMatrixMemoryNeeded(n, rankedKeywords);
+  const std::uint64_t table = tableBytes(n);
+  const std::uint64_t index = setIndexBytes(static_cast<std::size_t>(n), keywordSets);
+  return std::max(least, saturatingAdd(table, index));
 }
 
 KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
                                  const KeywordSetList& keywordSets,
                                  const std::function<void(std::int32_t)>& progress) {
-  return buildKeywordMatrix(n, rankedKeywords, keywordSets, progress, availableMemoryBytes());
+  MemoryBudget budget = MemoryBudget::forRun();
+  return buildKeywordMatrix(n, rankedKeywords, keywordSets, progress, budget);
 }
 
 KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
                                  const KeywordSetList& keywordSets,
                                  const std::function<void(std::int32_t)>& progress,
                                  std::uint64_t availableBytes) {
-  requireValidSize(n, rankedKeywords.size());
-  if (keywordMatrixMemoryNeeded(n, rankedKeywords) > availableBytes) {
-    throwTooLarge(n);
-  }
-  KeywordMatrix matrix = KeywordMatrixBuilder::create(n);
-  const auto size = static_cast<std::size_t>(n);
-
-  const RankedKeywordIndex index(n, rankedKeywords);
-  const SetIndex sets = indexSets(index, size, keywordSets);
-
-  // Row i walks the sets that hold keyword i and adds one to the column of
-  // every ranked keyword in each of them. The walk finishes the row, so the
-  // report after it is honest. Counts are kept per canonical id and then
-  // copied out, which also serves a keyword that is listed twice.
-  std::vector<std::int32_t> counts(size, 0);
-  for (std::int32_t row = 0; row < n; ++row) {
-    std::fill(counts.begin(), counts.end(), 0);
-    const std::uint32_t id = index.canonical(static_cast<std::size_t>(row));
-    for (std::uint32_t at = sets.holderStarts[id]; at < sets.holderStarts[id + 1]; ++at) {
-      const std::uint32_t set = sets.holders[at];
-      for (std::uint32_t k = sets.setKeywordStarts[set]; k < sets.setKeywordStarts[set + 1]; ++k) {
-        ++counts[sets.setKeywords[k]];
-      }
-    }
-    std::int32_t* cells = KeywordMatrixBuilder::row(matrix, row);
-    for (std::size_t column = 0; column < size; ++column) {
-      cells[column] = counts[index.canonical(column)];
-    }
-    if (progress) {
-      progress(row + 1);
-    }
-  }
-  return matrix;
+  MemoryBudget budget(availableBytes);
+  return buildKeywordMatrix(n, rankedKeywords, keywordSets, progress, budget);
 }
 
 KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
                                  const KeywordSetList& keywordSets,
                                  const std::function<void(std::int32_t)>& progress,
                                  MemoryBudget& budget) {
-  return buildKeywordMatrix(n, rankedKeywords, keywordSets, progress, budget.left());
+  KeywordMatrix matrix;
+  buildKeywordMatrix(n, rankedKeywords, keywordSets, progress, matrix, &budget);
+  return matrix;
+}
+
+void buildKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                        const KeywordSetList& keywordSets,
+                        const std::function<void(std::int32_t)>& progress, KeywordMatrix& matrix,
+                        MemoryBudget* budget) {
+  requireValidSize(n, rankedKeywords.size());
+  MemoryBudget own = budget != nullptr ? MemoryBudget(0) : MemoryBudget::forRun();
+  MemoryBudget& run = budget != nullptr ? *budget : own;
+  run.require(keywordMatrixMemoryNeeded(n, rankedKeywords, keywordSets), MemoryStage::MatrixBuild,
+              n);
+  const std::uint64_t table = tableBytes(n);
+  run.hold(table);
+  const auto size = static_cast<std::size_t>(n);
+
+  std::optional<RankedKeywordIndex> index;
+  SetIndex sets;
+  try {
+    index.emplace(n, rankedKeywords, keywordSets);
+    sets = indexSets(*index, size, keywordSets);
+    // A text that could not be shown is refused now, before the rows, rather
+    // than after the user has watched the build reach 100%.
+    run.require(textBytes(textUnitsBound(n, rankedKeywords, *index, sets)), MemoryStage::MatrixText,
+                n);
+    // Only now, with every check passed, is the caller's table given up.
+    KeywordMatrixBuilder::prepare(matrix, n);
+  } catch (...) {
+    run.release(table);
+    throw;
+  }
+
+  // Row i walks the sets that hold keyword i and adds one to the column of
+  // every ranked keyword in each of them, counting straight into the row,
+  // which stays in cache while it is counted. The walk finishes the row, so
+  // the report after it is honest. A keyword listed twice is counted in the
+  // column of its first listing (its canonical id) and copied to the others.
+  std::vector<RepeatedListing> repeatedListings;
+  for (std::size_t column = 0; column < size; ++column) {
+    if (index->canonical(column) != column) {
+      repeatedListings.emplace_back(column, index->canonical(column));
+    }
+  }
+  try {
+    for (std::int32_t row = 0; row < n; ++row) {
+      std::int32_t* cells = KeywordMatrixBuilder::row(matrix, row);
+      std::fill(cells, cells + size, 0);
+      const std::uint32_t id = index->canonical(static_cast<std::size_t>(row));
+      for (std::uint32_t at = sets.holderStarts[id]; at < sets.holderStarts[id + 1]; ++at) {
+        const std::uint32_t set = sets.holders[at];
+        for (std::uint32_t k = sets.setKeywordStarts[set]; k < sets.setKeywordStarts[set + 1];
+             ++k) {
+          ++cells[sets.setKeywords[k]];
+        }
+      }
+      for (const auto& [column, first] : repeatedListings) {
+        cells[column] = cells[first];
+      }
+      if (progress) {
+        progress(row + 1);
+      }
+    }
+  } catch (...) {
+    // A report that throws ends the build; a table of unfinished rows must
+    // not pass for a result.
+    KeywordMatrixBuilder::empty(matrix);
+    throw;
+  }
 }
 
 std::int32_t matrixProgressPercent(std::int32_t k, std::int32_t n) {
@@ -307,59 +464,40 @@ std::int32_t matrixProgressPercent(std::int32_t k, std::int32_t n) {
 
 std::u16string formatKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
                                    const KeywordMatrix& matrix) {
-  return formatKeywordMatrix(n, rankedKeywords, matrix, availableMemoryBytes());
+  std::u16string text;
+  formatKeywordMatrix(n, rankedKeywords, matrix, text, nullptr);
+  return text;
 }
 
 std::u16string formatKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
                                    const KeywordMatrix& matrix, std::uint64_t availableBytes) {
-  requireValidSize(n, rankedKeywords.size());
-  if (matrix.size() != n) {
-    throw std::invalid_argument("The keyword matrix does not have the size asked for.");
-  }
-
-  // The exact length first, so that the text is allocated once and can be
-  // checked against the available memory before it is.
-  std::uint64_t units = keywordColumnUnits(n, rankedKeywords);
-  for (std::int32_t row = 0; row < n; ++row) {
-    for (const std::int32_t cell : matrix.row(row)) {
-      units += decimalDigits(cell) + 1;
-    }
-  }
-  if (saturatingMultiply(units * sizeof(char16_t), kMatrixTextCopies) > availableBytes ||
-      units > std::u16string().max_size()) {
-    throwTooLarge(n);
-  }
-
-  std::u16string text(static_cast<std::size_t>(units), u'\0');
-  char16_t* out = text.data();
-  const auto put = [&out](std::u16string_view part) {
-    out = std::copy(part.begin(), part.end(), out);
-  };
-  *out++ = u'\t';
-  for (std::int32_t column = 0; column < n; ++column) {
-    put(rankedKeywords[static_cast<std::size_t>(column)]);
-    *out++ = u'\t';
-  }
-  put(u"\r\n");
-  for (std::int32_t row = 0; row < n; ++row) {
-    put(rankedKeywords[static_cast<std::size_t>(row)]);
-    *out++ = u'\t';
-    for (const std::int32_t cell : matrix.row(row)) {
-      out = writeDecimal(out, cell);
-      *out++ = u'\t';
-    }
-    put(u"\r\n");
-  }
-  return text;
+  MemoryBudget budget(availableBytes);
+  return formatKeywordMatrix(n, rankedKeywords, matrix, budget);
 }
-
-}  // namespace tallyweave
-
-namespace tallyweave {
 
 std::u16string formatKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
                                    const KeywordMatrix& matrix, MemoryBudget& budget) {
-  return formatKeywordMatrix(n, rankedKeywords, matrix, budget.left());
+  std::u16string text;
+  formatKeywordMatrix(n, rankedKeywords, matrix, text, &budget);
+  return text;
+}
+
+void formatKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                         const KeywordMatrix& matrix, TextBuffer& text, MemoryBudget* budget) {
+  const std::uint64_t units = checkedTextUnits(n, rankedKeywords, matrix, budget,
+                                               std::numeric_limits<std::size_t>::max() / 2);
+  text.resizeForOverwrite(static_cast<std::size_t>(units));
+  UnitWriter out(text.data());
+  writeKeywordMatrix(out, n, rankedKeywords, matrix);
+}
+
+void formatKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                         const KeywordMatrix& matrix, std::u16string& text, MemoryBudget* budget) {
+  const std::uint64_t units = checkedTextUnits(n, rankedKeywords, matrix, budget, text.max_size());
+  text.clear();
+  text.reserve(static_cast<std::size_t>(units));
+  StringAppender out(text);
+  writeKeywordMatrix(out, n, rankedKeywords, matrix);
 }
 
 }  // namespace tallyweave

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/keyword_store.h"
 #include "core/memory_budget.h"
+#include "core/text_buffer.h"
 
 namespace tallyweave {
 
@@ -16,6 +19,19 @@ namespace tallyweave {
 class KeywordMatrix {
  public:
   KeywordMatrix() = default;
+  // A table moved from is left empty, without memory.
+  KeywordMatrix(KeywordMatrix&& other) noexcept
+      : size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)),
+        cells_(std::move(other.cells_)) {}
+  KeywordMatrix& operator=(KeywordMatrix&& other) noexcept {
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    cells_ = std::move(other.cells_);
+    return *this;
+  }
+  KeywordMatrix(const KeywordMatrix& other);
+  KeywordMatrix& operator=(const KeywordMatrix& other);
 
   std::int32_t size() const noexcept { return size_; }
   // Throws std::out_of_range for a cell outside the table.
@@ -26,16 +42,25 @@ class KeywordMatrix {
  private:
   friend struct KeywordMatrixBuilder;
 
+  std::size_t cellCount() const noexcept {
+    return static_cast<std::size_t>(size_) * static_cast<std::size_t>(size_);
+  }
+
   std::int32_t size_ = 0;
-  std::vector<std::int32_t> cells_;
+  std::size_t capacity_ = 0;  // cells that the memory has room for
+  // Not a vector: a vector would write every cell once before the build
+  // does, which for a large table is a pass of its own.
+  std::unique_ptr<std::int32_t[]> cells_;
 };
 
 // Builds the matrix of the first n ranked keywords over all keyword sets. The
 // progress report is called n times, with k = 1..n, each time once row k - 1
 // is final. Fails before the first report with std::invalid_argument for n
 // below 1, std::out_of_range for n above the number of ranked keywords, and
-// std::length_error when the table and its text would not fit the available
-// memory.
+// MemoryRefused (a std::length_error) when the build or its text would not
+// fit the available memory: the table and the per-set index are checked
+// before either is allocated, and the text, bounded from how many sets hold
+// each keyword, once the index exists and before the first row.
 KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
                                  const KeywordSetList& keywordSets,
                                  const std::function<void(std::int32_t)>& progress);
@@ -47,17 +72,36 @@ KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string>
                                  const std::function<void(std::int32_t)>& progress,
                                  std::uint64_t availableBytes);
 
-// The same, checked against the budget of a run.
+// The same, checked against the budget of a run, which then holds the table.
 KeywordMatrix buildKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
                                  const KeywordSetList& keywordSets,
                                  const std::function<void(std::int32_t)>& progress,
                                  MemoryBudget& budget);
 
-// What a build of size n needs before it may start, in bytes: the table of
-// counts and the least that its text can take, counted once for every copy of
-// the text that exists while it is shown. Saturates instead of overflowing.
+// The same, built into `matrix`, whose memory is used again when it has room
+// for n x n cells: a repeated build of a large table then touches no fresh
+// pages. Checked against `budget` (the machine's figure when it is null). On
+// a failure before the first report `matrix` is left as it was; when the
+// report throws, it is left empty, its memory kept.
+void buildKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                        const KeywordSetList& keywordSets,
+                        const std::function<void(std::int32_t)>& progress, KeywordMatrix& matrix,
+                        MemoryBudget* budget = nullptr);
+
+// What a build of size n needs at least, whatever the sets, in bytes: the
+// table of counts and the least that its text can take, counted once for
+// every copy of the text that exists while it is shown. Saturates instead of
+// overflowing.
 std::uint64_t keywordMatrixMemoryNeeded(std::int32_t n,
                                         std::span<const std::u16string> rankedKeywords);
+
+// What a build of size n over these sets requires before it allocates
+// anything: the table, and the larger of the build's per-set index (freed
+// when the build returns) and that least text. The text's bound from the
+// sets' counts is checked later, once the index is built.
+std::uint64_t keywordMatrixMemoryNeeded(std::int32_t n,
+                                        std::span<const std::u16string> rankedKeywords,
+                                        const KeywordSetList& keywordSets);
 
 // The percentage shown after k of n rows: 100 * k / n rounded to the nearest
 // whole number, halves to the even one, in exact integer arithmetic.
@@ -74,8 +118,19 @@ std::u16string formatKeywordMatrix(std::int32_t n, std::span<const std::u16strin
 std::u16string formatKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
                                    const KeywordMatrix& matrix, std::uint64_t availableBytes);
 
-// The same, checked against the budget of a run.
+// The same, checked against the budget of a run, which then holds the text.
 std::u16string formatKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
                                    const KeywordMatrix& matrix, MemoryBudget& budget);
+
+// The same text written into `text`, replacing what it held, checked against
+// `budget` (the machine's figure when it is null). Memory that the buffer or
+// string already has is used again; a TextBuffer grows without being filled
+// first. On a refusal `text` is left as it was.
+void formatKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                         const KeywordMatrix& matrix, TextBuffer& text,
+                         MemoryBudget* budget = nullptr);
+void formatKeywordMatrix(std::int32_t n, std::span<const std::u16string> rankedKeywords,
+                         const KeywordMatrix& matrix, std::u16string& text,
+                         MemoryBudget* budget = nullptr);
 
 }  // namespace tallyweave

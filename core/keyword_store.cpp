@@ -1,290 +1,271 @@
 #include "core/keyword_store.h"
 
 #include <bit>
-#include <cstring>
+#include <functional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "core/separator_scan.h"
-#include "core/text_hash.h"
 
 namespace tallyweave {
 
 // Hands the results of one parse to the lists, which keep their members
-// private so that nothing else can break the link between offsets and text.
+// private so that nothing else can break the link between offsets and text,
+// and takes them back for the next parse.
 struct KeywordListBuilder {
-  static void fill(KeywordStore& store, const SharedText& text,
-                   std::vector<std::uint32_t>&& lineStarts, const SharedSpans& uniqueSpans,
-                   const SharedIds& ids) noexcept {
-    store.keywordSets.text_ = text;
-    store.keywordSets.lineStarts_ = std::move(lineStarts);
-    store.keywordSets.keywordIds_ = ids;
-    store.keywordSets.spans_ = uniqueSpans;
-    store.allKeywords.text_ = text;
-    store.allKeywords.spans_ = uniqueSpans;
-    store.allKeywords.ids_ = ids;
-    store.uniqueKeywords.text_ = text;
-    store.uniqueKeywords.spans_ = uniqueSpans;
+  static void fill(KeywordStore& store, const std::shared_ptr<const ParsedKeywords>& parse) {
+    store.keywordSets.parse_ = parse;
+    store.allKeywords.parse_ = parse;
+    store.uniqueKeywords.parse_ = parse;
+  }
+
+  // The parse whose buffers the store holds, by its lists or as spares.
+  static const std::shared_ptr<const ParsedKeywords>& held(const KeywordStore& store) noexcept {
+    for (const auto* parse :
+         {&store.keywordSets.parse_, &store.allKeywords.parse_, &store.uniqueKeywords.parse_}) {
+      if (*parse) {
+        return *parse;
+      }
+    }
+    return store.spareBuffers;
+  }
+
+  // How many of the references to `parse` are the store's own.
+  static long storeReferences(const KeywordStore& store, const ParsedKeywords* parse) noexcept {
+    return (store.keywordSets.parse_.get() == parse ? 1 : 0) +
+           (store.allKeywords.parse_.get() == parse ? 1 : 0) +
+           (store.uniqueKeywords.parse_.get() == parse ? 1 : 0) +
+           (store.spareBuffers.get() == parse ? 1 : 0);
+  }
+
+  // Empties the four lists and lets go of the spares. Returns the buffers of
+  // the last parse where the store held the only reference to them: nothing
+  // else can see them any more, so they may be filled again.
+  static std::shared_ptr<ParsedKeywords> emptyStore(KeywordStore& store) noexcept {
+    std::shared_ptr<const ParsedKeywords> last = held(store);
+    store.keywordSets.clear();
+    store.allKeywords.clear();
+    store.uniqueKeywords.clear();
+    store.keywordCounts.clear();
+    store.spareBuffers.reset();
+    if (last && last.use_count() == 1) {
+      // Every parse is made as a mutable object (see newParse).
+      return std::const_pointer_cast<ParsedKeywords>(last);
+    }
+    return nullptr;
   }
 };
 
 namespace {
 
-// Asks the processor to start loading a cache line that will be needed soon.
-inline void prefetch(const void* address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(address);
-#else
-  static_cast<void>(address);
-#endif
+std::uint64_t heldBytes(const ParsedKeywords& parse) noexcept {
+  return (parse.buffer.capacity() + parse.string.capacity()) * sizeof(char16_t) +
+         parse.sets.capacity() * sizeof(SetStart) + parse.ids.capacity() * sizeof(std::uint32_t) +
+         parse.table.heldBytes();
 }
 
-// A trimmed piece of the text waiting for its keyword id.
-struct Piece {
-  std::uint32_t start;
-  std::uint32_t length;
-  std::uint32_t hash;
-};
-
-// Open-addressing table from keyword to keyword id, holding only ids and
-// hashes: the keywords themselves stay in the text. Linear probing keeps a
-// lookup to a few neighbouring slots; the table doubles at half load.
-//
-// With hundreds of thousands of distinct keywords a lookup is dominated by
-// three waits for memory: the slot, the unique keyword's span, and its text
-// somewhere in a text of hundreds of megabytes. Pieces are therefore looked
-// up in batches, and for each step the whole batch's memory is requested
-// before any of it is used, so that the waits overlap.
-class KeywordIdTable {
- public:
-  KeywordIdTable(const char16_t* text, std::vector<TextSpan>& spans) : text_(text), spans_(spans) {
-    slots_.resize(kInitialCapacity);
+// The budget of a parse whose caller gave none.
+MemoryBudget& budgetOf(MemoryBudget* given, std::optional<MemoryBudget>& own,
+                       const KeywordStore& store) {
+  if (given != nullptr) {
+    return *given;
   }
-
-  void prefetchSlot(std::uint32_t hash) const { prefetch(&slots_[hash & (slots_.size() - 1)]); }
-
-  // Appends the ids of the pieces to ids, in order, adding the keywords that
-  // are new to the unique list.
-  void resolve(std::span<const Piece> pieces, std::vector<std::uint32_t>& ids) {
-    for (const Piece& piece : pieces) {
-      const Slot slot = slots_[piece.hash & (slots_.size() - 1)];
-      if (slot.idPlusOne != 0 && slot.hash == piece.hash) {
-        prefetch(&spans_[slot.idPlusOne - 1]);
-      }
-    }
-    for (const Piece& piece : pieces) {
-      const Slot slot = slots_[piece.hash & (slots_.size() - 1)];
-      if (slot.idPlusOne != 0 && slot.hash == piece.hash) {
-        prefetch(text_ + spans_[slot.idPlusOne - 1].start);
-      }
-    }
-    for (const Piece& piece : pieces) {
-      ids.push_back(idOf(piece));
-    }
-  }
-
- private:
-  struct Slot {
-    std::uint32_t hash = 0;
-    std::uint32_t idPlusOne = 0;  // 0 marks a free slot.
-  };
-  static constexpr std::size_t kInitialCapacity = 1024;
-
-  std::uint32_t idOf(const Piece& piece) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t index = piece.hash & mask;
-    while (true) {
-      const Slot slot = slots_[index];
-      if (slot.idPlusOne == 0) {
-        break;
-      }
-      if (slot.hash == piece.hash) {
-        const TextSpan known = spans_[slot.idPlusOne - 1];
-        if (known.length == piece.length && std::memcmp(text_ + known.start, text_ + piece.start,
-                                                        piece.length * sizeof(char16_t)) == 0) {
-          return slot.idPlusOne - 1;
-        }
-      }
-      index = (index + 1) & mask;
-    }
-    const auto id = static_cast<std::uint32_t>(spans_.size());
-    spans_.push_back({piece.start, piece.length});
-    slots_[index] = {piece.hash, id + 1};
-    if (spans_.size() * 2 > slots_.size()) {
-      grow();
-    }
-    return id;
-  }
-
-  void grow() {
-    std::vector<Slot> bigger(slots_.size() * 2);
-    const std::size_t mask = bigger.size() - 1;
-    for (const Slot& slot : slots_) {
-      if (slot.idPlusOne != 0) {
-        std::size_t index = slot.hash & mask;
-        while (bigger[index].idPlusOne != 0) {
-          index = (index + 1) & mask;
-        }
-        bigger[index] = slot;
-      }
-    }
-    slots_ = std::move(bigger);
-  }
-
-  const char16_t* text_;
-  std::vector<TextSpan>& spans_;
-  std::vector<Slot> slots_;
-};
-
-}  // namespace
-
-std::u16string_view trimKeyword(std::u16string_view piece) noexcept {
-  std::size_t begin = 0;
-  std::size_t end = piece.size();
-  while (begin < end && isWhiteSpace(piece[begin])) {
-    ++begin;
-  }
-  while (end > begin && isWhiteSpace(piece[end - 1])) {
-    --end;
-  }
-  return piece.substr(begin, end - begin);
+  own.emplace(MemoryBudget::forRun(reusableBytes(store)));
+  return *own;
 }
 
-namespace {
-
-void startParse(KeywordStore& store, std::size_t length) {
-  store.keywordSets.clear();
-  store.allKeywords.clear();
-  store.uniqueKeywords.clear();
-  store.keywordCounts.clear();
+void requireParsableLength(std::size_t length) {
   if (length > kMaxParsedTextLength) {
     throw std::length_error("The keyword list is too long to be processed.");
   }
 }
 
-// The numbers of line feeds and commas. Knowing them lets every list be
-// allocated once at its final size; a doubling vector could briefly need half
-// as much again, which matters for a paste of a billion commas.
-struct SeparatorCounts {
-  std::size_t lineFeeds = 0;
-  std::size_t commas = 0;
-
-  void add(std::u16string_view part) {
-    std::size_t i = 0;
-    for (; i + kSeparatorBlock <= part.size(); i += kSeparatorBlock) {
-      const SeparatorMasks masks = findSeparators(part.data() + i);
-      lineFeeds += static_cast<std::size_t>(std::popcount(masks.lineFeeds));
-      commas += static_cast<std::size_t>(std::popcount(masks.commas));
-    }
-    for (; i < part.size(); ++i) {
-      lineFeeds += part[i] == u'\n' ? 1 : 0;
-      commas += part[i] == u',' ? 1 : 0;
-    }
+// Empties the store and gives the buffers of its last parse for this one,
+// or new ones. The budget holds the reused buffers again from now on.
+std::shared_ptr<ParsedKeywords> startParse(KeywordStore& store, std::size_t length,
+                                           MemoryBudget& budget) {
+  std::shared_ptr<ParsedKeywords> parse = KeywordListBuilder::emptyStore(store);
+  requireParsableLength(length);
+  if (parse) {
+    budget.hold(heldBytes(*parse));
+  } else {
+    parse = std::make_shared<ParsedKeywords>();
   }
-};
+  return parse;
+}
 
-ParseCounts parseSharedText(KeywordStore& store, const SharedText& shared,
-                            SeparatorCounts separators);
+// Lets go of a buffer that the parse will not use, and of its place in the
+// budget.
+void dropBuffer(TextBuffer& buffer, MemoryBudget& budget) noexcept {
+  budget.release(buffer.capacity() * sizeof(char16_t));
+  buffer.release();
+}
+
+void dropBuffer(std::u16string& string, MemoryBudget& budget) noexcept {
+  budget.release(string.capacity() * sizeof(char16_t));
+  std::u16string().swap(string);
+}
+
+ParseCounts parseText(KeywordStore& store, const std::shared_ptr<ParsedKeywords>& parse,
+                      MemoryBudget& budget);
 
 }  // namespace
 
-ParseCounts parseKeywordSets(KeywordStore& store, std::u16string_view text,
-                             MemoryBudget* /*budget*/) {
-  startParse(store, text.size());
-  // The store's own copy of the text is made chunk by chunk, and each chunk's
-  // separators are counted while it is still in the cache.
-  auto owned = std::make_shared<std::u16string>();
-  owned->reserve(text.size());
-  SeparatorCounts separators;
-  constexpr std::size_t kCopyChunk = 1024 * kSeparatorBlock;
-  for (std::size_t chunk = 0; chunk < text.size(); chunk += kCopyChunk) {
-    const std::u16string_view part = text.substr(chunk, kCopyChunk);
-    owned->append(part);
-    separators.add(part);
+ParseCounts parseKeywordSets(KeywordStore& store, std::u16string_view text, MemoryBudget* budget) {
+  std::optional<MemoryBudget> own;
+  MemoryBudget& run = budgetOf(budget, own, store);
+  // Where the store's buffers are not reused, something outside the store
+  // holds them and keeps the text alive. Where they are, the text may lie in
+  // one of them (a view into the store's own lists); it is then copied into
+  // fresh memory before the old buffer goes.
+  const std::shared_ptr<ParsedKeywords> parse = startParse(store, text.size(), run);
+  TextBuffer& buffer = parse->buffer;
+  const bool inBuffer = buffer.data() != nullptr &&
+                        std::less_equal<>()(buffer.data(), text.data()) &&
+                        std::less<>()(text.data(), buffer.data() + buffer.capacity());
+  if (inBuffer || buffer.capacity() < text.size()) {
+    if (!inBuffer) {
+      dropBuffer(buffer, run);
+    }
+    run.require(text.size() * sizeof(char16_t), MemoryStage::Parse);
+    TextBuffer fresh;
+    fresh.resizeForOverwrite(text.size());
+    run.hold(fresh.capacity() * sizeof(char16_t));
+    fresh.assign(text);
+    dropBuffer(buffer, run);
+    buffer = std::move(fresh);
+  } else {
+    buffer.assign(text);
   }
-  return parseSharedText(store, std::move(owned), separators);
+  dropBuffer(parse->string, run);
+  parse->text = buffer.view();
+  return parseText(store, parse, run);
 }
 
-ParseCounts parseKeywordSets(KeywordStore& store, std::u16string&& text, MemoryBudget* /*budget*/) {
-  startParse(store, text.size());
-  SeparatorCounts separators;
-  separators.add(text);
+ParseCounts parseKeywordSets(KeywordStore& store, std::u16string&& text, MemoryBudget* budget) {
+  std::optional<MemoryBudget> own;
+  MemoryBudget& run = budgetOf(budget, own, store);
+  const std::shared_ptr<ParsedKeywords> parse = startParse(store, text.size(), run);
+  dropBuffer(parse->buffer, run);
+  dropBuffer(parse->string, run);
   // A string with much unused room (one read from UTF-8, say, sized for the
   // bytes) is trimmed, so that the store does not hold the room as long as
   // it holds the text.
   if (text.capacity() - text.size() > text.size() / 8) {
     text.shrink_to_fit();
   }
-  return parseSharedText(store, std::make_shared<const std::u16string>(std::move(text)),
-                         separators);
+  parse->string = std::move(text);
+  parse->text = parse->string;
+  return parseText(store, parse, run);
+}
+
+ParseCounts parseKeywordSets(KeywordStore& store, TextBuffer&& text, MemoryBudget* budget) {
+  std::optional<MemoryBudget> own;
+  MemoryBudget& run = budgetOf(budget, own, store);
+  const std::shared_ptr<ParsedKeywords> parse = startParse(store, text.size(), run);
+  dropBuffer(parse->buffer, run);
+  dropBuffer(parse->string, run);
+  parse->buffer = std::move(text);
+  parse->text = parse->buffer.view();
+  return parseText(store, parse, run);
+}
+
+TextBuffer takeReusableText(KeywordStore& store) {
+  const std::shared_ptr<ParsedKeywords> parse = KeywordListBuilder::emptyStore(store);
+  if (!parse) {
+    return {};
+  }
+  TextBuffer text = std::move(parse->buffer);
+  parse->text = {};
+  std::u16string().swap(parse->string);
+  store.spareBuffers = parse;
+  return text;
+}
+
+std::uint64_t reusableBytes(const KeywordStore& store) noexcept {
+  const std::shared_ptr<const ParsedKeywords>& parse = KeywordListBuilder::held(store);
+  if (!parse || parse.use_count() != KeywordListBuilder::storeReferences(store, parse.get())) {
+    return 0;
+  }
+  return heldBytes(*parse);
 }
 
 namespace {
 
-ParseCounts parseSharedText(KeywordStore& store, const SharedText& shared,
-                            SeparatorCounts separators) {
-  const auto length = static_cast<std::uint32_t>(shared->size());
-  const std::size_t lineFeeds = separators.lineFeeds;
-  const std::size_t commas = separators.commas;
-  const char16_t* const data = shared->data();
-
-  std::vector<std::uint32_t> lineStarts;
-  lineStarts.reserve(lineFeeds + 2);
-  std::vector<std::uint32_t> ids;
-  ids.reserve(lineFeeds + commas + 1);
-  auto spans = std::make_shared<std::vector<TextSpan>>();
-  KeywordIdTable table(data, *spans);
-
-  // Pieces wait in a small batch for their ids (see KeywordIdTable); the
-  // slot of each is requested as soon as its hash is known.
-  constexpr std::size_t kBatchSize = 32;
-  Piece batch[kBatchSize];
-  std::size_t batched = 0;
-  std::uint32_t pieceStart = 0;
-  const auto endPiece = [&](std::uint32_t end) {
-    const std::u16string_view keyword = trimKeyword({data + pieceStart, end - pieceStart});
-    pieceStart = end + 1;
-    const auto start = static_cast<std::uint32_t>(keyword.data() - data);
-    const auto size = static_cast<std::uint32_t>(keyword.size());
-    const std::uint32_t hash = hashKeyword(keyword);
-    table.prefetchSlot(hash);
-    batch[batched++] = {start, size, hash};
-    if (batched == kBatchSize) {
-      table.resolve({batch, batched}, ids);
-      batched = 0;
+// Sizes the lists for a text like its start, so that a store without
+// buffers of its own allocates them about once, instead of growing them by
+// doubling and touching fresh memory for every copy. The separators of the
+// start are counted (a few thousandth of a large text) and scaled up, with a
+// little room; a text that is not alike grows the lists as before. An
+// estimate is only a wish: where it does not fit the budget with room to
+// spare, the lists grow as they fill.
+void reserveEstimates(std::u16string_view text, std::vector<SetStart>& sets,
+                      std::vector<std::uint32_t>& ids, MemoryBudget& budget) {
+  constexpr std::size_t kSample = std::size_t{1} << 16;
+  if (text.size() <= kSample) {
+    return;
+  }
+  const SeparatorCounts start = countSeparators(text.substr(0, kSample));
+  const double scale = 1.05 * static_cast<double>(text.size()) / kSample;
+  const auto reserve = [&budget](auto& list, std::size_t separators, double factor) {
+    using Element = typename std::remove_reference_t<decltype(list)>::value_type;
+    const auto estimate = static_cast<std::size_t>(static_cast<double>(separators) * factor) + 2;
+    const std::uint64_t bytes = estimate * sizeof(Element);
+    if (estimate > list.capacity() && bytes < budget.left() / 4) {
+      reserveWithin(list, estimate - list.size(), budget);
     }
   };
+  reserve(sets, start.lineFeeds, scale);
+  reserve(ids, start.lineFeeds + start.commas, scale);
+}
 
-  lineStarts.push_back(0);
-  std::uint32_t block = 0;
-  for (; block + kSeparatorBlock <= length; block += kSeparatorBlock) {
-    const SeparatorMasks masks = findSeparators(data + block);
-    for (std::uint32_t separators = masks.commas | masks.lineFeeds; separators != 0;
-         separators &= separators - 1) {
-      const auto bit = static_cast<std::uint32_t>(std::countr_zero(separators));
-      endPiece(block + bit);
-      if ((masks.lineFeeds >> bit) & 1) {
-        lineStarts.push_back(block + bit + 1);
-      }
+ParseCounts parseText(KeywordStore& store, const std::shared_ptr<ParsedKeywords>& parse,
+                      MemoryBudget& budget) {
+  const std::u16string_view text = parse->text;
+  const auto length = static_cast<std::uint32_t>(text.size());
+  const char16_t* const data = text.data();
+  std::vector<SetStart>& sets = parse->sets;
+  std::vector<std::uint32_t>& ids = parse->ids;
+  KeywordTable& table = parse->table;
+  sets.clear();
+  ids.clear();
+  table.reset(budget);
+  reserveEstimates(text, sets, ids, budget);
+
+  std::uint32_t keywords = 0;
+  std::uint32_t pieceStart = 0;
+  const auto endPiece = [&](std::uint32_t end) {
+    const std::u16string_view keyword = trimKeyword(text.substr(pieceStart, end - pieceStart));
+    pieceStart = end + 1;
+    table.add({static_cast<std::uint32_t>(keyword.data() - data),
+               static_cast<std::uint32_t>(keyword.size()), table.hash(keyword), table.mode()},
+              data, ids, budget);
+    ++keywords;
+  };
+  const auto endSet = [&](std::uint32_t lineFeed) {
+    endPiece(lineFeed);
+    reserveWithin(sets, 1, budget);
+    sets.push_back({lineFeed + 1, keywords});
+  };
+
+  reserveWithin(sets, 1, budget);
+  sets.push_back({0, 0});
+  forEachSeparator(text, [&](std::size_t at, bool lineFeed) {
+    if (lineFeed) {
+      endSet(static_cast<std::uint32_t>(at));
+    } else {
+      endPiece(static_cast<std::uint32_t>(at));
     }
-  }
-  for (std::uint32_t i = block; i < length; ++i) {
-    if (data[i] == u',') {
-      endPiece(i);
-    } else if (data[i] == u'\n') {
-      endPiece(i);
-      lineStarts.push_back(i + 1);
-    }
-  }
+  });
   endPiece(length);
-  table.resolve({batch, batched}, ids);
-  lineStarts.push_back(length + 1);
+  table.finish(data, ids, budget);
+  reserveWithin(sets, 1, budget);
+  sets.push_back({length + 1, keywords});
 
-  spans->shrink_to_fit();
-  const auto setCount = static_cast<std::int32_t>(lineStarts.size() - 1);
-  const auto uniqueCount = static_cast<std::int32_t>(spans->size());
-  KeywordListBuilder::fill(store, shared, std::move(lineStarts), std::move(spans),
-                           std::make_shared<const std::vector<std::uint32_t>>(std::move(ids)));
+  const auto setCount = static_cast<std::int32_t>(sets.size() - 1);
+  const auto uniqueCount = static_cast<std::int32_t>(table.size());
+  KeywordListBuilder::fill(store, parse);
   return {setCount, uniqueCount};
 }
 

@@ -136,9 +136,71 @@ class RankingSort {
   }
 };
 
+// What the allocator takes for a block of `bytes`: the request with its
+// header, rounded to the allocator's 16-byte granule, at least the smallest
+// block. This is glibc's layout on 64-bit machines; the ranked copies are
+// hundreds of thousands of small blocks, so the overhead is a good part of
+// their size and is counted.
+std::uint64_t heapBlockBytes(std::uint64_t bytes) {
+  constexpr std::uint64_t kHeader = 8;
+  constexpr std::uint64_t kGranule = 16;
+  constexpr std::uint64_t kSmallest = 32;
+  return std::max(kSmallest, (bytes + kHeader + kGranule - 1) / kGranule * kGranule);
+}
+
+// The heap that one copy of a keyword takes: nothing when the string keeps it
+// inside itself, else a block of its code units and the terminating null.
+std::uint64_t keywordCopyBytes(std::size_t length) {
+  static const std::size_t inPlaceUnits = std::u16string().capacity();
+  return length <= inPlaceUnits ? 0 : heapBlockBytes((length + 1) * sizeof(char16_t));
+}
+
+// A run's budget, or one of the machine's figure made for this call alone.
+class BudgetOrOwn {
+ public:
+  explicit BudgetOrOwn(MemoryBudget* budget)
+      : own_(budget != nullptr ? MemoryBudget(0) : MemoryBudget::forRun()),
+        budget_(budget != nullptr ? *budget : own_) {}
+  BudgetOrOwn(const BudgetOrOwn&) = delete;
+  BudgetOrOwn& operator=(const BudgetOrOwn&) = delete;
+  MemoryBudget& operator*() noexcept { return budget_; }
+  MemoryBudget* operator->() noexcept { return &budget_; }
+
+ private:
+  MemoryBudget own_;
+  MemoryBudget& budget_;
+};
+
+void requireCountsOfThisParse(const KeywordStore& store) {
+  if (store.keywordCounts.size() != store.uniqueKeywords.size()) {
+    // Ranking stale or missing counts would silently drop or misplace
+    // keywords; counting must run first.
+    throw std::logic_error("The keywords must be counted before they are ranked.");
+  }
+}
+
+// The part of the ranking's memory that stays once it returns: the ranked
+// counts, the array of ranked keywords and the heap blocks of their copies.
+std::uint64_t rankedArraysBytes(const KeywordStore& store) {
+  const std::size_t size = store.uniqueKeywords.size();
+  std::uint64_t bytes = size * (sizeof(std::int32_t) + sizeof(std::u16string));
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes += keywordCopyBytes(store.uniqueKeywords[i].size());
+  }
+  return bytes;
+}
+
 }  // namespace
 
-void countOccurrences(KeywordStore& store, MemoryBudget* /*budget*/) {
+std::uint64_t countingMemoryNeeded(const KeywordStore& store) {
+  return store.uniqueKeywords.size() * sizeof(std::int32_t);
+}
+
+std::uint64_t rankingMemoryNeeded(const KeywordStore& store) {
+  return rankedArraysBytes(store) + store.uniqueKeywords.size() * sizeof(Entry);
+}
+
+void countOccurrences(KeywordStore& store, MemoryBudget* budget) {
   // Parsing has already mapped every keyword to its unique id, so counting is
   // one pass over the ids. The ids index the unique list of their own parse;
   // the store's lists are open to assignment, so one list of another parse
@@ -146,20 +208,39 @@ void countOccurrences(KeywordStore& store, MemoryBudget* /*budget*/) {
   if (!store.allKeywords.fromSameParse(store.uniqueKeywords)) {
     throw std::logic_error("The keyword lists come from different parses.");
   }
-  std::vector<std::int32_t> counts(store.uniqueKeywords.size(), 0);
+  BudgetOrOwn run(budget);
+  // The counts are required at their full size even when the store's list
+  // still has the room from an earlier run: memory kept for reuse counts as
+  // available only through the run's budget (MemoryBudget::forRun).
+  const std::uint64_t bytes = countingMemoryNeeded(store);
+  run->require(bytes, MemoryStage::Count);
+  // Parsing emptied the list but kept its memory, which a repeated run fills
+  // again without asking the system for fresh pages.
+  store.keywordCounts.assign(store.uniqueKeywords.size(), 0);
+  run->hold(bytes);
+  std::int32_t* counts = store.keywordCounts.data();
   for (const std::uint32_t id : store.allKeywords.ids()) {
     ++counts[id];
   }
-  store.keywordCounts = std::move(counts);
 }
 
-std::vector<std::int32_t> rankKeywords(KeywordStore& store, MemoryBudget* /*budget*/) {
+std::vector<std::int32_t> rankKeywords(KeywordStore& store, MemoryBudget* budget) {
+  std::vector<std::int32_t> counts;
+  rankKeywords(store, counts, budget);
+  return counts;
+}
+
+void rankKeywords(KeywordStore& store, std::vector<std::int32_t>& rankedCounts,
+                  MemoryBudget* budget) {
+  requireCountsOfThisParse(store);
+  BudgetOrOwn run(budget);
   const std::size_t size = store.uniqueKeywords.size();
-  if (store.keywordCounts.size() != size) {
-    // Ranking stale or missing counts would silently drop or misplace
-    // keywords; counting must run first.
-    throw std::logic_error("The keywords must be counted before they are ranked.");
-  }
+  const std::uint64_t staying = rankedArraysBytes(store);
+  const std::uint64_t sorting = size * sizeof(Entry);
+  // Everything is checked before anything is allocated or replaced, so that a
+  // refusal leaves the store and the caller's counts as they were.
+  run->require(staying + sorting, MemoryStage::Rank);
+
   std::vector<Entry> entries(size);
   for (std::size_t i = 0; i < size; ++i) {
     entries[i] = {store.keywordCounts[i], static_cast<std::uint32_t>(i)};
@@ -167,16 +248,41 @@ std::vector<std::int32_t> rankKeywords(KeywordStore& store, MemoryBudget* /*budg
   RankingSort::sort(entries.data(), entries.size());
   std::reverse(entries.begin(), entries.end());
 
-  std::vector<std::u16string> keywords;
-  keywords.reserve(size);
-  std::vector<std::int32_t> counts;
-  counts.reserve(size);
+  rankedCounts.clear();
+  rankedCounts.reserve(size);
   for (const Entry& entry : entries) {
-    keywords.emplace_back(store.uniqueKeywords[entry.keyword]);
-    counts.push_back(entry.count);
+    rankedCounts.push_back(entry.count);
+  }
+
+  // The ranked keywords are copies, but the store alone holds the previous
+  // ranking, so its array and strings are filled again rather than freed and
+  // allocated anew: a repeated run over the same text then needs no fresh
+  // memory at all. A string short of room gets a new one of exactly its
+  // keyword's size, as a fresh copy would.
+  // Until the copies are complete the store holds no ranking, so that a
+  // failure part way (memory the system would not give after all) cannot
+  // leave one that mixes two runs.
+  std::vector<std::u16string> keywords;
+  if (store.rankedKeywords) {
+    keywords = std::move(*store.rankedKeywords);
+    store.rankedKeywords.reset();
+  }
+  if (keywords.size() > size) {
+    keywords.erase(keywords.begin() + static_cast<std::ptrdiff_t>(size), keywords.end());
+  }
+  keywords.reserve(size);
+  keywords.resize(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::u16string_view keyword = store.uniqueKeywords[entries[i].keyword];
+    std::u16string& copy = keywords[i];
+    if (copy.capacity() >= keyword.size()) {
+      copy.assign(keyword);
+    } else {
+      copy = std::u16string(keyword);
+    }
   }
   store.rankedKeywords = std::move(keywords);
-  return counts;
+  run->hold(staying);
 }
 
 }  // namespace tallyweave

@@ -4,54 +4,94 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/keyword_hash.h"
+
 namespace tallyweave {
 
-// The hash that parsing and the matrix build use to look keywords up. It
-// covers the keyword's UTF-16 code units exactly, so equal keywords hash
-// alike and letter case matters. It takes the keyword eight bytes at a time
-// with a multiply and a shift per step and mixes the result thoroughly at the
-// end, so that the low bits, which pick a table slot, depend on every unit.
-// It is about twice as fast as std::hash over the same units, which shows in
-// a paste of millions of keywords; hash values are never stored or shown.
-inline std::uint32_t hashKeyword(std::u16string_view keyword) noexcept {
-  constexpr std::uint64_t kStep = 0xBF58476D1CE4E5B9ULL;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(keyword.data());
-  std::size_t size = keyword.size() * sizeof(char16_t);
-  std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ size;
-  while (size >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    hash = (hash ^ word) * kStep;
-    hash ^= hash >> 31;
-    bytes += 8;
-    size -= 8;
-  }
-  if (size != 0) {
-    // Two, four or six bytes are left, as a code unit has two.
-    std::uint64_t word = 0;
-    if (size >= 4) {
-      std::uint32_t four;
-      std::memcpy(&four, bytes, 4);
-      word = four;
-      if (size == 6) {
-        std::uint16_t two;
-        std::memcpy(&two, bytes + 4, 2);
-        word |= static_cast<std::uint64_t>(two) << 32;
-      }
-    } else {
-      std::uint16_t two;
-      std::memcpy(&two, bytes, 2);
-      word = two;
-    }
-    hash = (hash ^ word) * kStep;
-    hash ^= hash >> 31;
-  }
-  hash ^= hash >> 33;
-  hash *= 0xFF51AFD7ED558CCDULL;
-  hash ^= hash >> 33;
-  hash *= 0xC4CEB9FE1A85EC53ULL;
-  hash ^= hash >> 33;
-  return static_cast<std::uint32_t>(hash);
+// A fast hash over a keyword's UTF-16 code units, seeded with the process's
+// secret key. It takes the keyword eight bytes at a time, each with one
+// 64 x 64 -> 128-bit multiply by a secret factor whose two halves are folded
+// together, and mixes the length in at the end. Without the key nobody can
+// tell which keywords collide; should a text still make one probe sequence of
+// the keyword table long, the table switches to SipHash-1-3 (see
+// KeywordTable), whose collisions are provably out of an attacker's reach.
+inline std::uint64_t foldedProduct(std::uint64_t a, std::uint64_t b) noexcept {
+  __extension__ using Product = unsigned __int128;
+  const Product product = static_cast<Product>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
+
+inline std::uint64_t fastKeywordHash(std::u16string_view keyword,
+                                     const KeywordHashKey& key) noexcept {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(keyword.data());
+  const std::size_t size = keyword.size() * sizeof(char16_t);
+  const std::uint64_t factor = key.k1 | 1;
+  std::uint64_t hash = key.k0;
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    hash = foldedProduct(hash ^ word, factor);
+  }
+  if (at != size) {
+    // Two to six bytes are left, as a code unit has two. Where the keyword
+    // has eight bytes or more, its last eight are read, overlapping the word
+    // before; a shorter one is read in two overlapping halves of four bytes,
+    // or as one code unit. The length mixed in below keeps keywords of
+    // different lengths apart.
+    std::uint64_t word;
+    if (size >= 8) {
+      std::memcpy(&word, bytes + size - 8, 8);
+    } else if (size >= 4) {
+      std::uint32_t low;
+      std::uint32_t high;
+      std::memcpy(&low, bytes, 4);
+      std::memcpy(&high, bytes + size - 4, 4);
+      word = low | static_cast<std::uint64_t>(high) << 32;
+    } else {
+      std::uint16_t unit;
+      std::memcpy(&unit, bytes, 2);
+      word = unit;
+    }
+    hash = foldedProduct(hash ^ word, factor);
+  }
+  return foldedProduct(hash ^ (size * 0x9E3779B97F4A7C15ULL), key.k0 ^ 0xC4CEB9FE1A85EC53ULL);
+}
+
+// Which hash a keyword table uses. A table starts with the fast one and moves
+// to SipHash-1-3 for good once a probe sequence grows suspiciously long; a
+// replacement set by a test is used everywhere and never switched.
+enum class KeywordHashMode : std::uint8_t { Fast, Keyed, Testing };
+
+// The hash of one keyword table: its mode, and the key and replacement in
+// force when the table was made, so that a table answers lookups with the
+// hash it was filled with even if a test changes the key later.
+struct KeywordHasher {
+  KeywordHashMode mode = KeywordHashMode::Fast;
+  KeywordHashKey key;
+  KeywordHashFunction replacement = nullptr;
+
+  // The hasher of a new table: the process's key, and a test's replacement
+  // where one is set.
+  static KeywordHasher current() noexcept {
+    KeywordHasher hasher;
+    hasher.key = keywordHashKey();
+    hasher.replacement = keywordHashFunctionForTesting();
+    hasher.mode = hasher.replacement != nullptr ? KeywordHashMode::Testing : KeywordHashMode::Fast;
+    return hasher;
+  }
+
+  std::uint64_t operator()(std::u16string_view keyword) const noexcept {
+    switch (mode) {
+      case KeywordHashMode::Fast:
+        break;
+      case KeywordHashMode::Keyed:
+        return sipHash13(keyword.data(), keyword.size() * sizeof(char16_t), key);
+      case KeywordHashMode::Testing:
+        return replacement(keyword, key);
+    }
+    return fastKeywordHash(keyword, key);
+  }
+};
 
 }  // namespace tallyweave

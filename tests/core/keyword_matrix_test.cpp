@@ -15,7 +15,9 @@
 
 #include "core/available_memory.h"
 #include "core/keyword_store.h"
+#include "core/memory_budget.h"
 #include "core/ranking.h"
+#include "core/text_buffer.h"
 #include "tests/core/core_test_util.h"
 
 namespace tallyweave {
@@ -169,6 +171,223 @@ TEST(BuildKeywordMatrix, ChecksTheMemoryNeededAgainstWhatIsAvailable) {
       needed);
   EXPECT_EQ(reports, (std::vector<std::int32_t>{1, 2, 3}));
   EXPECT_EQ(matrix.at(0, 0), 2);
+}
+
+// A build whose failure is expected: the stage it was refused at, with no
+// progress report made and the budget back where it started.
+void expectRefusedBuild(std::int32_t n, const RankedText& run, std::uint64_t available,
+                        MemoryStage stage) {
+  MemoryBudget budget(available);
+  std::vector<std::int32_t> reports;
+  try {
+    buildKeywordMatrix(
+        n, run.ranked(), run.store.keywordSets,
+        [&reports](std::int32_t k) { reports.push_back(k); }, budget);
+    ADD_FAILURE() << "the build was not refused";
+  } catch (const MemoryRefused& refusal) {
+    EXPECT_EQ(refusal.stage(), stage);
+    EXPECT_EQ(refusal.what(), memoryRefusalMessage(stage, n));
+  }
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(budget.left(), available);
+}
+
+TEST(BuildKeywordMatrix, ChecksTheTableAndTheSetIndexBeforeAllocating) {
+  const RankedText run(u"alpha,beta\nbeta,gamma\ngamma\nalpha,beta,gamma,delta");
+  for (std::int32_t n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(::testing::Message() << "N = " << n);
+    const std::uint64_t needed = keywordMatrixMemoryNeeded(n, run.ranked(), run.store.keywordSets);
+    EXPECT_GE(needed, keywordMatrixMemoryNeeded(n, run.ranked()));
+    expectRefusedBuild(n, run, needed - 1, MemoryStage::MatrixBuild);
+
+    MemoryBudget budget(needed);
+    std::vector<std::int32_t> reports;
+    const KeywordMatrix matrix = buildKeywordMatrix(
+        n, run.ranked(), run.store.keywordSets,
+        [&reports](std::int32_t k) { reports.push_back(k); }, budget);
+    EXPECT_EQ(reports.size(), static_cast<std::size_t>(n));
+    // The table stays for its text, so the run holds it.
+    EXPECT_EQ(budget.left(), needed - static_cast<std::uint64_t>(n) * n * sizeof(std::int32_t));
+  }
+}
+
+TEST(BuildKeywordMatrix, RefusesTheIndexOfManySetsForASmallMatrix) {
+  // Blank lines by the thousand give one keyword, the empty one, held by
+  // every set: a table of one cell whose index grows with the sets. A check
+  // of the table and its text alone would let it through.
+  const std::size_t lines = 20'000;
+  const RankedText run(std::u16string(lines - 1, u'\n'));
+  ASSERT_EQ(run.ranked(), Strings{u""});
+  const std::uint64_t tableAndText = keywordMatrixMemoryNeeded(1, run.ranked());
+  const std::uint64_t needed = keywordMatrixMemoryNeeded(1, run.ranked(), run.store.keywordSets);
+  // Every set is listed, holds the keyword and is one of its holders.
+  EXPECT_GE(needed, tableAndText + 3 * lines * sizeof(std::uint32_t));
+  expectRefusedBuild(1, run, 100 * tableAndText, MemoryStage::MatrixBuild);
+  expectRefusedBuild(1, run, needed - 1, MemoryStage::MatrixBuild);
+
+  MemoryBudget budget(needed);
+  std::vector<std::int32_t> reports;
+  const KeywordMatrix matrix = buildKeywordMatrix(
+      1, run.ranked(), run.store.keywordSets, [&reports](std::int32_t k) { reports.push_back(k); },
+      budget);
+  EXPECT_EQ(reports, std::vector<std::int32_t>{1});
+  EXPECT_EQ(matrix.at(0, 0), static_cast<std::int32_t>(lines));
+}
+
+TEST(BuildKeywordMatrix, RefusesATextOfManyDigitsBeforeTheFirstRow) {
+  // Twenty long keywords that share 150 sets: every cell is 150, three digits
+  // where the least text counts one, and the keywords make the text larger
+  // than the index, so the first check passes and the text's does not.
+  Strings keywords;
+  std::u16string line;
+  for (int i = 0; i < 20; ++i) {
+    keywords.push_back(testing::u16(std::to_string(100 + i)) + std::u16string(200, u'k'));
+    line += (i > 0 ? u"," : u"") + keywords.back();
+  }
+  std::u16string text;
+  for (int set = 0; set < 150; ++set) {
+    text += line + u"\n";
+  }
+  text.pop_back();
+  const RankedText run(text);
+  const std::int32_t n = 20;
+  std::vector<std::int32_t> reports;
+  const std::u16string shown = formatKeywordMatrix(n, run.ranked(), build(n, run, &reports));
+  ASSERT_NE(shown.find(u"\t150\t150\t"), std::u16string::npos);
+  const std::uint64_t table = n * n * sizeof(std::int32_t);
+  const std::uint64_t enough = table + 3 * shown.size() * sizeof(char16_t);
+  ASSERT_LT(keywordMatrixMemoryNeeded(n, run.ranked(), run.store.keywordSets), enough);
+
+  expectRefusedBuild(n, run, enough - 1, MemoryStage::MatrixText);
+
+  MemoryBudget budget(enough);
+  reports.clear();
+  const KeywordMatrix matrix = buildKeywordMatrix(
+      n, run.ranked(), run.store.keywordSets, [&reports](std::int32_t k) { reports.push_back(k); },
+      budget);
+  EXPECT_EQ(reports.size(), static_cast<std::size_t>(n));
+  // The text checked before the rows fits beside the table the run holds.
+  TextBuffer buffer;
+  formatKeywordMatrix(n, run.ranked(), matrix, buffer, &budget);
+  EXPECT_EQ(buffer.view(), shown);
+}
+
+TEST(FormatKeywordMatrix, WritesTheSameTextIntoAKeptBuffer) {
+  const std::vector<std::pair<std::u16string, std::int32_t>> cases = {
+      {u"x,x,y\ny,z\ny", 2},
+      {u"   ", 1},
+      {u"a\tb,c\na\tb", 2},
+      {std::u16string(5000, u'w') + u",v\nv", 2},
+  };
+  const std::vector<std::u16string> earlier = {u"", std::u16string(20000, u'o'), u"old"};
+  for (const auto& [text, n] : cases) {
+    SCOPED_TRACE(::testing::Message() << "text of " << text.size() << " units, N = " << n);
+    const RankedText run(text);
+    std::vector<std::int32_t> reports;
+    const KeywordMatrix matrix = build(n, run, &reports);
+    const std::u16string expected = formatKeywordMatrix(n, run.ranked(), matrix);
+    for (const std::u16string& before : earlier) {
+      SCOPED_TRACE(::testing::Message() << "buffer held " << before.size() << " units");
+      TextBuffer buffer(before);
+      formatKeywordMatrix(n, run.ranked(), matrix, buffer);
+      EXPECT_EQ(buffer.view(), expected);
+      std::u16string string = before;
+      formatKeywordMatrix(n, run.ranked(), matrix, string);
+      EXPECT_EQ(string, expected);
+    }
+  }
+}
+
+TEST(FormatKeywordMatrix, LeavesAKeptBufferAloneWhenRefused) {
+  const RankedText run(u"ab,c");
+  std::vector<std::int32_t> reports;
+  const KeywordMatrix matrix = build(2, run, &reports);
+  const std::uint64_t needed = 3 * 2 * (8 + 8 + 9);
+  MemoryBudget budget(needed - 1);
+  TextBuffer buffer(u"kept");
+  std::u16string string = u"kept";
+  EXPECT_THROW(formatKeywordMatrix(2, run.ranked(), matrix, buffer, &budget), MemoryRefused);
+  EXPECT_THROW(formatKeywordMatrix(2, run.ranked(), matrix, string, &budget), MemoryRefused);
+  EXPECT_EQ(buffer.view(), u"kept");
+  EXPECT_EQ(string, u"kept");
+  EXPECT_EQ(budget.left(), needed - 1);
+}
+
+TEST(KeywordMatrix, CopiesAreIndependentTables) {
+  const RankedText run(u"a,b\nb");
+  std::vector<std::int32_t> reports;
+  KeywordMatrix original = build(2, run, &reports);
+  const KeywordMatrix copy = original;
+  EXPECT_EQ(cellsOf(copy), cellsOf(original));
+  original = build(1, run, &reports);
+  EXPECT_EQ(cellsOf(copy), (Rows{{2, 1}, {1, 1}}));
+  KeywordMatrix assigned;
+  assigned = copy;
+  EXPECT_EQ(cellsOf(assigned), cellsOf(copy));
+}
+
+TEST(BuildKeywordMatrix, BuildsIntoAKeptTable) {
+  // One table through builds of other sizes and texts: each equals a build
+  // into a fresh table, and a table with room keeps its memory.
+  const RankedText first(u"a,b,c,d\nb,c\nc,d,e\ne");
+  const RankedText second(u"p,q\nq,r\nr,p\np");
+  struct Step {
+    const RankedText* run;
+    std::int32_t n;
+  };
+  const std::vector<Step> steps = {{&first, 3},  {&first, 5}, {&second, 2},
+                                   {&second, 3}, {&first, 1}, {&first, 4}};
+  KeywordMatrix kept;
+  const std::int32_t* memory = nullptr;
+  std::int32_t largest = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(::testing::Message() << "N = " << step.n);
+    std::vector<std::int32_t> reports;
+    buildKeywordMatrix(
+        step.n, step.run->ranked(), step.run->store.keywordSets,
+        [&reports](std::int32_t k) { reports.push_back(k); }, kept);
+    std::vector<std::int32_t> freshReports;
+    EXPECT_EQ(cellsOf(kept), cellsOf(build(step.n, *step.run, &freshReports)));
+    EXPECT_EQ(reports, freshReports);
+    if (step.n <= largest) {
+      EXPECT_EQ(kept.row(0).data(), memory);
+    } else {
+      largest = step.n;
+    }
+    memory = kept.row(0).data();
+  }
+  KeywordMatrix moved = std::move(kept);
+  EXPECT_EQ(kept.size(), 0);
+  EXPECT_EQ(moved.size(), 4);
+  buildKeywordMatrix(2, second.ranked(), second.store.keywordSets, nullptr, kept);
+  EXPECT_EQ(cellsOf(kept), (Rows{{3, 1}, {1, 2}}));
+}
+
+TEST(BuildKeywordMatrix, AKeptTableSurvivesARefusalAndEmptiesWhenAReportThrows) {
+  const RankedText run(u"a,b\nb,c\nc");
+  KeywordMatrix kept;
+  buildKeywordMatrix(2, run.ranked(), run.store.keywordSets, nullptr, kept);
+  const Rows before = cellsOf(kept);
+  for (const std::uint64_t available :
+       {std::uint64_t{0}, keywordMatrixMemoryNeeded(3, run.ranked(), run.store.keywordSets) - 1}) {
+    SCOPED_TRACE(::testing::Message() << available << " bytes available");
+    MemoryBudget budget(available);
+    EXPECT_THROW(buildKeywordMatrix(3, run.ranked(), run.store.keywordSets, nullptr, kept, &budget),
+                 MemoryRefused);
+    EXPECT_EQ(cellsOf(kept), before);
+  }
+  struct Interrupted {};
+  EXPECT_THROW(buildKeywordMatrix(
+                   3, run.ranked(), run.store.keywordSets,
+                   [](std::int32_t k) {
+                     if (k == 2) {
+                       throw Interrupted();
+                     }
+                   },
+                   kept),
+               Interrupted);
+  EXPECT_EQ(kept.size(), 0);
+  EXPECT_THROW(static_cast<void>(kept.row(0)), std::out_of_range);
 }
 
 TEST(AvailableMemoryBytes, LeavesRoomForASmallMatrix) {

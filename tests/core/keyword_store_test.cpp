@@ -123,15 +123,18 @@ TEST(ParseKeywordSets, ManyDistinctKeywordsSurviveTableGrowth) {
 }
 
 TEST(ParseKeywordSets, KeepsKeywordsApartWhoseHashesCollide) {
-  // Among 400,000 distinct keywords some share their 32-bit hash; each must
-  // still be a keyword of its own.
+  // Among 400,000 distinct keywords some share the 32 bits of the hash that
+  // the table keeps in each slot; each must still be a keyword of its own.
   constexpr int kKeywords = 400'000;
+  const KeywordHashKey key{0x0706050403020100ULL, 0x0F0E0D0C0B0A0908ULL};
+  setKeywordHashKey(key);
   std::u16string text;
   std::unordered_map<std::uint32_t, int> hashes;
   int collisions = 0;
   for (int i = 0; i < kKeywords; ++i) {
     const std::u16string keyword = testing::u16(std::to_string(i));
-    collisions += hashes[hashKeyword(keyword)]++ > 0 ? 1 : 0;
+    collisions +=
+        hashes[static_cast<std::uint32_t>(fastKeywordHash(keyword, key) >> 32)]++ > 0 ? 1 : 0;
     text += keyword;
     text += i % 7 == 6 ? u'\n' : u',';
   }

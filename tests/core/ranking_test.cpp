@@ -395,6 +395,134 @@ TEST(RankKeywords, ReplacesTheRankingWithACopy) {
   EXPECT_EQ(store.keywordCounts, (std::vector<std::int32_t>{1}));
 }
 
+// The store of a whole run up to the counts, for the memory checks.
+KeywordStore countedStore(std::u16string_view text) {
+  KeywordStore store;
+  parseKeywordSets(store, text);
+  countOccurrences(store);
+  return store;
+}
+
+TEST(CountOccurrences, ChecksTheCountsAgainstTheBudgetBeforeAllocating) {
+  const std::u16string text = u"alpha,beta\nbeta,gamma,gamma\ndelta";
+  const std::uint64_t bytes = 4 * sizeof(std::int32_t);
+  KeywordStore store;
+  parseKeywordSets(store, text);
+  ASSERT_EQ(countingMemoryNeeded(store), bytes);
+
+  MemoryBudget tooSmall(bytes - 1);
+  try {
+    countOccurrences(store, &tooSmall);
+    ADD_FAILURE() << "counts one byte too large were not refused";
+  } catch (const MemoryRefused& refusal) {
+    EXPECT_EQ(refusal.stage(), MemoryStage::Count);
+  }
+  EXPECT_TRUE(store.keywordCounts.empty());
+  EXPECT_EQ(tooSmall.left(), bytes - 1);
+
+  MemoryBudget enough(bytes);
+  countOccurrences(store, &enough);
+  EXPECT_EQ(store.keywordCounts, (std::vector<std::int32_t>{1, 2, 2, 1}));
+  EXPECT_EQ(enough.left(), 0u);
+}
+
+TEST(RankKeywords, ChecksTheRankingAgainstTheBudgetBeforeAllocating) {
+  // Long keywords live on the heap and short ones inside their strings; both
+  // kinds, with a ranking of another text already in the store.
+  const std::u16string longer(40, u'L');
+  const std::u16string text = u"a,b\nb," + longer + u"\n" + longer + u"," + longer;
+  KeywordStore store = countedStore(u"old,older\nolder");
+  const std::vector<std::int32_t> oldCounts = rankKeywords(store);
+  parseKeywordSets(store, text);
+  countOccurrences(store);
+  const std::vector<std::u16string> oldRanking = *store.rankedKeywords;
+  const std::uint64_t needed = rankingMemoryNeeded(store);
+
+  MemoryBudget tooSmall(needed - 1);
+  try {
+    rankKeywords(store, &tooSmall);
+    ADD_FAILURE() << "a ranking one byte too large was not refused";
+  } catch (const MemoryRefused& refusal) {
+    EXPECT_EQ(refusal.stage(), MemoryStage::Rank);
+  }
+  EXPECT_EQ(*store.rankedKeywords, oldRanking);
+  EXPECT_EQ(tooSmall.left(), needed - 1);
+  std::vector<std::int32_t> kept = oldCounts;
+  EXPECT_THROW(rankKeywords(store, kept, &tooSmall), MemoryRefused);
+  EXPECT_EQ(kept, oldCounts);
+
+  MemoryBudget enough(needed);
+  EXPECT_EQ(rankKeywords(store, &enough), (std::vector<std::int32_t>{3, 2, 1}));
+  EXPECT_EQ(*store.rankedKeywords, (std::vector<std::u16string>{longer, u"b", u"a"}));
+  // The sort's array is gone once the ranking returns; the ranked arrays stay.
+  EXPECT_EQ(enough.left(), store.uniqueKeywords.size() * (sizeof(std::uint32_t) + 4));
+}
+
+TEST(RankingMemoryNeeded, CountsTheHeapOfEveryLongCopy) {
+  // Equal numbers of keywords, short enough to live inside their strings or
+  // long enough to need a heap block each: the difference is at least the
+  // code units of the long copies.
+  const std::size_t length = 100;
+  std::u16string shortText;
+  std::u16string longText;
+  for (int i = 0; i < 50; ++i) {
+    const std::u16string number = u16(std::to_string(1000 + i));
+    shortText += number + u"\n";
+    longText += number + std::u16string(length - number.size(), u'x') + u"\n";
+  }
+  const KeywordStore shortStore = countedStore(shortText);
+  const KeywordStore longStore = countedStore(longText);
+  ASSERT_EQ(shortStore.uniqueKeywords.size(), longStore.uniqueKeywords.size());
+  EXPECT_GE(rankingMemoryNeeded(longStore) - rankingMemoryNeeded(shortStore),
+            50 * (length + 1) * sizeof(char16_t));
+  EXPECT_GE(rankingMemoryNeeded(shortStore),
+            shortStore.uniqueKeywords.size() * (sizeof(std::u16string) + sizeof(std::int32_t)));
+}
+
+TEST(RankKeywords, ReusesThePreviousRankingForARepeatedRun) {
+  const std::u16string text = u"a keyword long enough for the heap,b\nb,another long keyword here";
+  KeywordStore store = countedStore(text);
+  rankKeywords(store);
+  std::vector<const char16_t*> blocks;
+  for (const std::u16string& keyword : *store.rankedKeywords) {
+    blocks.push_back(keyword.data());
+  }
+  const std::vector<std::u16string>::const_pointer array = store.rankedKeywords->data();
+  parseKeywordSets(store, text);
+  countOccurrences(store);
+  rankKeywords(store);
+  EXPECT_EQ(store.rankedKeywords->data(), array);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    EXPECT_EQ((*store.rankedKeywords)[i].data(), blocks[i]) << "keyword " << i;
+  }
+}
+
+TEST(RankKeywords, ARankingThatReusesMemoryEqualsAFreshOne) {
+  // Runs one after another on one store, each ranking compared with that of
+  // a fresh store: more and fewer keywords than before, longer and shorter
+  // ones at the same positions.
+  const std::vector<std::u16string> texts = {
+      u"a,b\nb",
+      u"a much longer keyword than before,b\nc,c,c\nd\nshort",
+      u"x",
+      u"y,yy,yyy,yyyy,yyyyy,yyyyyy,yyyyyyy,yyyyyyyy,yyyyyyyyy\nyyyyyyyyy",
+      u"a much longer keyword than before and longer still,b,b",
+      u"",
+  };
+  KeywordStore store;
+  std::vector<std::int32_t> counts;
+  for (const std::u16string& text : texts) {
+    SCOPED_TRACE(::testing::Message() << "text of " << text.size() << " units");
+    parseKeywordSets(store, text);
+    countOccurrences(store);
+    rankKeywords(store, counts);
+    KeywordStore fresh = countedStore(text);
+    EXPECT_EQ(counts, rankKeywords(fresh));
+    EXPECT_EQ(store.rankedKeywords, fresh.rankedKeywords);
+    EXPECT_EQ(store.keywordCounts, fresh.keywordCounts);
+  }
+}
+
 TEST(RankKeywords, RefusesToRankWithoutCounts) {
   KeywordStore store;
   parseKeywordSets(store, u"a,b");
