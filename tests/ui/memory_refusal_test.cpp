@@ -127,9 +127,29 @@ class MemoryRefusalTest : public QObject {
 
     QTest::newRow("reading the keyword list")
         << MemoryStage::ReadKeywordList << QStringList{small} << 0;
+    // Parsing's lists outgrow what reading the box needed beyond its text.
+    QTest::newRow("parsing") << MemoryStage::Parse
+                             << QStringList{keywords(4000, 5, 20000, QStringLiteral("k"))} << 0;
+    // Counting is not among the rows: it asks for four bytes a distinct
+    // keyword, and parsing frees more than that at its last growth (or, for
+    // a small text, reading the box did), so every figure that lets parsing
+    // through lets counting through too. The engine's own tests refuse it.
+
+    // Long keywords: their ranked copies outgrow what parsing needed.
+    QTest::newRow("ranking") << MemoryStage::Rank
+                             << QStringList{keywords(
+                                    4000, 1, 4000,
+                                    QStringLiteral("a keyword long enough to need a block "))}
+                             << 0;
     QTest::newRow("the top keyword list, written into the Output box")
         << MemoryStage::TopKeywordList << QStringList{wide} << 0;
     QTest::newRow("the matrix build") << MemoryStage::MatrixBuild << QStringList{square} << 400;
+    // A matrix whose every cell holds the number of sets: the bound of its
+    // text that the build checks before the rows is the text's very size,
+    // and the write into the box asks for more than the text itself.
+    QTest::newRow("the matrix text, written into the Output box")
+        << MemoryStage::MatrixText << QStringList{keywords(12, 200, 200, QStringLiteral("k"))}
+        << 200;
   }
 
   void eachStageRefusesWithTheWindowAsTheStepsBeforeLeftIt() {
@@ -266,7 +286,8 @@ class MemoryRefusalTest : public QObject {
         continue;
       }
       // The two matrix stages share their message; the build refuses
-      // before its first progress report, the text after its last.
+      // before its first progress report (for its table, its index or the
+      // bound of its text), the text and its write after the last.
       if (stage == MemoryStage::MatrixBuild && form_->passes.size() > 1) {
         return orderOf(MemoryStage::MatrixText);
       }
