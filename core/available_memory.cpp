@@ -217,6 +217,8 @@ void setAvailableMemoryForTesting(std::optional<std::uint64_t> bytes) noexcept {
   testFigure = bytes;
 }
 
+bool availableMemoryIsInjected() noexcept { return testFigure.has_value(); }
+
 std::uint64_t systemAvailableBytes(std::string_view meminfo, std::string_view overcommitMode) {
   // MemAvailable counts the page cache that the kernel can drop, which free
   // memory alone (sysconf's _SC_AVPHYS_PAGES) does not.

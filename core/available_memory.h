@@ -21,6 +21,9 @@ std::uint64_t availableMemoryBytes();
 // amount; nullopt puts the machine's figure back.
 void setAvailableMemoryForTesting(std::optional<std::uint64_t> bytes) noexcept;
 
+// Whether a figure set by setAvailableMemoryForTesting is in force.
+bool availableMemoryIsInjected() noexcept;
+
 // What the machine as a whole still allows: `meminfo` is the text of
 // /proc/meminfo, `overcommitMode` that of /proc/sys/vm/overcommit_memory.
 // MemAvailable, which counts the file cache that the kernel can drop; under

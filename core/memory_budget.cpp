@@ -21,6 +21,12 @@ std::uint64_t MemoryBudget::safetyMargin(std::uint64_t figure) noexcept {
 
 MemoryBudget MemoryBudget::forRun(std::uint64_t reusableBytes) {
   const std::uint64_t machine = availableMemoryBytes();
+  // An injected figure stands for all that a run may take, memory kept for
+  // reuse included: what the allocator happens to keep from earlier runs
+  // would otherwise change what a test's figure means from run to run.
+  if (availableMemoryIsInjected()) {
+    reusableBytes = 0;
+  }
   return MemoryBudget(saturatingAdd(machine - safetyMargin(machine), reusableBytes));
 }
 

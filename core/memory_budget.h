@@ -48,7 +48,8 @@ class MemoryBudget {
 
   // What the machine's figure leaves for a run (see availableMemoryBytes),
   // less a safety margin (see kMarginFloorBytes), plus memory that the
-  // program holds for reuse and would hand to the run first.
+  // program holds for reuse and would hand to the run first. A figure that a
+  // test injected (setAvailableMemoryForTesting) stands for both.
   static MemoryBudget forRun(std::uint64_t reusableBytes = 0);
 
   // The part of the machine's figure that a run leaves untouched: a fixed

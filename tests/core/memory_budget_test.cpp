@@ -36,16 +36,23 @@ TEST_F(MemoryBudgetTest, ARunGetsTheMachinesFigureLessTheMarginPlusWhatItMayReus
       {"a small figure: the floor and a sixteenth go", 64 * kMiB, 0, 28 * kMiB},
       {"a group of 512 MiB", 512 * kMiB, 0, 448 * kMiB},
       {"a large machine: a sixteenth and the floor go", 16384 * kMiB, 0, 15328 * kMiB},
-      {"reusable memory comes in full, margin or not", 20 * kMiB, 5 * kMiB, 5 * kMiB},
-      {"reusable memory on top of what is left", 512 * kMiB, 100, 448 * kMiB + 100},
+      {"an injected figure stands for reusable memory too", 512 * kMiB, 100, 448 * kMiB},
       {"the maximum (no figure known) less the margin", kMax, 0, kMax - (kMax / 16 + 32 * kMiB)},
-      {"the sum saturates", kMax, kMax, kMax},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     setAvailableMemoryForTesting(c.figure);
     EXPECT_EQ(MemoryBudget::forRun(c.reusable).left(), c.expected);
   }
+}
+
+// The machine's own figure changes from moment to moment, so the reusable
+// memory is seen in the difference of two budgets made one after the other.
+TEST_F(MemoryBudgetTest, ReusableMemoryComesOnTopOfTheMachinesFigure) {
+  const std::uint64_t plain = MemoryBudget::forRun().left();
+  const std::uint64_t withReuse = MemoryBudget::forRun(std::uint64_t{1} << 50).left();
+  EXPECT_GT(withReuse, plain + (std::uint64_t{1} << 49));
+  EXPECT_EQ(MemoryBudget::forRun(kMax).left(), kMax);
 }
 
 TEST_F(MemoryBudgetTest, TheMarginIsTheFloorAndASixteenthButNeverMoreThanTheFigure) {

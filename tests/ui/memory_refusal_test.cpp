@@ -257,11 +257,21 @@ class MemoryRefusalTest : public QObject {
     return passed;
   }
 
-  // Gives the earlier matrix run with the machine's figure, then runs `text`
-  // (a top-list run for size 0, else a matrix of that size) against
+  // Gives the earlier matrix run with the machine's figure in a new window,
+  // then runs `text` (a top-list run for size 0, else a matrix of that size)
+  // against
   // `figure`. Returns how far it got: the order of the stage that refused
   // it, or kCompleted.
   int probe(const QString& text, int size, std::uint64_t figure) {
+    // Each probe starts from a window of its own, so that nothing an earlier
+    // probe left in the store (buffers kept for reuse among them) changes
+    // what this one needs.
+    form_.reset();
+    form_ = std::make_unique<RunForm1>(tallyweave::testing::projectDataFolder());
+    if (!showAndActivate(*form_)) {
+      QTest::qFail("the window did not become active", __FILE__, __LINE__);
+      return -1;
+    }
     tallyweave::setAvailableMemoryForTesting(std::nullopt);
     keywordList()->setText(kEarlierText);
     command(2);
