@@ -16,7 +16,7 @@ std::uint64_t outputBoxWriteBytes(std::u16string_view text) noexcept {
     }
     lineEnds += lineEnd ? 1 : 0;
   }
-  return 3 * std::uint64_t{text.size()} + 3 * utf8 + 16 * lineEnds + 12 * firstLineUtf8 +
+  return 3 * std::uint64_t{text.size()} + 3 * utf8 + 8 * lineEnds + 12 * firstLineUtf8 +
          kTextBoxSlackBytes;
 }
 

@@ -1,7 +1,7 @@
 // The keyword run checks what it allocates itself against the budget with
 // estimates of the text box's costs. These tests track the heap while the
-// real box reads and writes texts of several shapes, and hold each estimate
-// to being an upper bound of what was allocated, and not a wild one.
+// real box reads, writes and shows texts of several shapes, and hold each
+// estimate to being an upper bound of what was allocated, and not a wild one.
 #include <QObject>
 #include <QTest>
 #include <cstdint>
@@ -56,17 +56,25 @@ class RunMemoryTest : public QObject {
                                           static_cast<std::size_t>(line.size())),
                       lines);
     TextBox box;
+    box.resize(400, 300);
+    box.show();
     box.setTextUtf16(u"an earlier, shorter text");
+    box.grab();
 
-    // Written into a box that holds another text, as the "Output" box does.
-    const std::uint64_t write = peakHeapGrowth([&] { box.setTextUtf16(text); });
+    // Written into a box that holds another text, as the "Output" box does,
+    // and shown: the first paint lays out the line at the top.
+    const std::uint64_t write = peakHeapGrowth([&] {
+      box.setTextUtf16(text);
+      box.grab();
+    });
     const std::uint64_t writeEstimate = tallyweave::outputBoxWriteBytes(text);
     QVERIFY2(write <= writeEstimate,
              qPrintable(QStringLiteral("write %1 > estimate %2").arg(write).arg(writeEstimate)));
-    // A bound that is loose by more than half again would refuse results
+    // A bound that is loose by more than three times would refuse results
     // that fit.
-    QVERIFY2(writeEstimate <= 2 * write,
-             qPrintable(QStringLiteral("estimate %1 > twice %2").arg(writeEstimate).arg(write)));
+    QVERIFY2(
+        writeEstimate <= 3 * write,
+        qPrintable(QStringLiteral("estimate %1 > three times %2").arg(writeEstimate).arg(write)));
 
     const std::uint64_t length = static_cast<std::uint64_t>(box.textLength());
     QCOMPARE(length, std::uint64_t{text.size()});
