@@ -23,15 +23,17 @@ constexpr std::uint64_t keywordListReadBytes(std::uint64_t length) noexcept {
   return length * sizeof(char16_t) + kTextBoxSlackBytes;
 }
 
-// Writing `text` into the "Output" box, while the run still holds the text:
-// the UTF-8 buffer that the box encodes into, sized for three bytes a code
-// unit; the document's text and its style byte for each of its UTF-8 bytes
-// (with a third byte a byte for the slack that the document grows with); the
-// document's index of line starts, counted for every CR and LF; and the
-// layout of the first line, where the caret goes, at up to 11 bytes a byte
-// measured. Measured at 6.5 bytes a unit for a matrix text (this counts 7.9),
-// 10.5 for keywords of CJK characters (12.7), 8.2 for one-letter lines (16.7)
-// and 11 for a text of one long line (18).
+// Writing `text` into the "Output" box and showing it, while the run still
+// holds the text: a UTF-8 buffer for the box to encode into, counted at three
+// bytes a code unit; the document's text and its style byte for each of its
+// UTF-8 bytes (with a third byte a byte for the slack that the document grows
+// with); the document's index of line starts, counted at 8 bytes for every
+// CR and LF; and the layout of the line at the top, which the box makes when
+// it takes the text or when it first paints it, at up to 11 bytes a byte
+// measured. The test of these estimates measures each shape of text against
+// the box as it is built; with the box of this version, a matrix text took
+// 6.5 bytes a unit (this counts 6.9), keywords of CJK characters 10.5
+// (11.3), one-letter lines 8.2 (11.3) and one long line 11 (18).
 std::uint64_t outputBoxWriteBytes(std::u16string_view text) noexcept;
 
 // Copying the first n ranked keywords for a matrix build: one string object
