@@ -39,69 +39,116 @@ std::optional<std::string> firstLine(const std::filesystem::path& path) {
   return line;
 }
 
-// MemAvailable counts the page cache that the kernel can drop, which free
-// memory alone (sysconf's _SC_AVPHYS_PAGES) does not.
-std::uint64_t systemAvailable() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string line;
-  while (std::getline(meminfo, line)) {
-    if (line.starts_with("MemAvailable:")) {
-      if (const auto kib = parseNumber(line)) {
+// The value of the line "key: value kB" of /proc/meminfo, in bytes.
+std::optional<std::uint64_t> meminfoBytes(std::string_view meminfo, std::string_view key) {
+  while (!meminfo.empty()) {
+    const std::size_t lineEnd = meminfo.find('\n');
+    const std::string_view line = meminfo.substr(0, lineEnd);
+    meminfo.remove_prefix(lineEnd == std::string_view::npos ? meminfo.size() : lineEnd + 1);
+    if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == ':') {
+      if (const auto kib = parseNumber(line.substr(key.size() + 1))) {
         return *kib * 1024;
       }
+      return std::nullopt;
     }
   }
-  const long pages = sysconf(_SC_AVPHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages > 0 && pageSize > 0) {
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
-  }
-  return kUnknown;
+  return std::nullopt;
+}
+
+std::string readWholeFile(const char* path) {
+  std::ifstream file(path);
+  return {std::istreambuf_iterator<char>(file), {}};
 }
 
 // The value of one key of a control group's memory.stat, or 0.
-std::uint64_t statValue(const std::filesystem::path& path, std::string_view key) {
-  std::ifstream stat(path);
-  std::string line;
-  while (std::getline(stat, line)) {
+std::uint64_t statValue(std::string_view stat, std::string_view key) {
+  while (!stat.empty()) {
+    const std::size_t lineEnd = stat.find('\n');
+    const std::string_view line = stat.substr(0, lineEnd);
+    stat.remove_prefix(lineEnd == std::string_view::npos ? stat.size() : lineEnd + 1);
     if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == ' ') {
-      return parseNumber(std::string_view(line).substr(key.size())).value_or(0);
+      return parseNumber(line.substr(key.size())).value_or(0);
     }
   }
   return 0;
 }
 
-// The files that hold a control group's memory cap and use, in the second
-// version of control groups and in the first.
+// The files and memory.stat keys of a control group, in the second version
+// of control groups and in the first. The first version's keys with "total_"
+// include the groups below, as its usage does; the second version's are
+// hierarchical already.
 struct GroupLayout {
   const char* limit;
+  // A second, softer cap (the second version's memory.high): past it the
+  // kernel does not kill but throttles the group until it has reclaimed, so
+  // a run that crossed it would crawl. Null where there is none.
+  const char* highLimit;
   const char* usage;
-  const char* inactiveFileKey;
+  const char* activeFile;
+  const char* inactiveFile;
+  const char* dirty;
+  const char* writeback;
+  const char* mapped;
 };
 
-constexpr GroupLayout kUnifiedLayout{"memory.max", "memory.current", "inactive_file"};
-constexpr GroupLayout kVersion1Layout{"memory.limit_in_bytes", "memory.usage_in_bytes",
-                                      "total_inactive_file"};
+constexpr GroupLayout kUnifiedLayout{"memory.max",     "memory.high",   "memory.current",
+                                     "active_file",    "inactive_file", "file_dirty",
+                                     "file_writeback", "file_mapped"};
+constexpr GroupLayout kVersion1Layout{
+    "memory.limit_in_bytes", nullptr,       "memory.usage_in_bytes", "total_active_file",
+    "total_inactive_file",   "total_dirty", "total_writeback",       "total_mapped_file"};
 
-// The room left under one group's limit, or nothing when the group has no
-// limit (or no such group exists). What the group uses includes file cache,
-// which the kernel drops before it kills, so the inactive part of that cache
-// counts as available.
-std::optional<std::uint64_t> roomInGroup(const std::filesystem::path& group,
-                                         const GroupLayout& layout) {
-  const auto limitText = firstLine(group / layout.limit);
-  if (!limitText) {
+// A cap from one of the limit files, or nothing for "max", the first
+// version's stand-in for no cap (a value near 2^63), or a missing file.
+std::optional<std::uint64_t> readCap(const std::filesystem::path& file) {
+  const auto text = firstLine(file);
+  if (!text) {
     return std::nullopt;
   }
-  const auto limit = parseNumber(*limitText);
-  // "max", or the first version's stand-in for no cap, a value near 2^63.
-  if (!limit || *limit >= (std::uint64_t{1} << 60)) {
+  const auto cap = parseNumber(*text);
+  if (!cap || *cap >= (std::uint64_t{1} << 60)) {
+    return std::nullopt;
+  }
+  return cap;
+}
+
+// The part of a group's use that the kernel can drop at once when the group
+// reaches its cap, as MemAvailable counts it for the whole machine: the file
+// cache on the file lists, active and inactive alike (files read a moment ago
+// sit on the active list). Not counted: dirty pages and pages under
+// writeback, which must reach the disk before they can go, and pages mapped
+// into running programs (this program's own code and its libraries among
+// them), which the kernel takes last and which fault straight back in.
+// Shared memory and tmpfs files sit on the anonymous lists and so are not
+// counted either: they cannot be dropped without swap.
+std::uint64_t reclaimableFileCache(std::string_view stat, const GroupLayout& layout) {
+  const std::uint64_t cache =
+      statValue(stat, layout.activeFile) + statValue(stat, layout.inactiveFile);
+  const std::uint64_t pinned = statValue(stat, layout.dirty) + statValue(stat, layout.writeback) +
+                               statValue(stat, layout.mapped);
+  return cache > pinned ? cache - pinned : 0;
+}
+
+// The room left under one group's caps, or nothing when the group has no cap
+// (or no such group exists). What the group uses includes its file cache,
+// whose droppable part counts as available.
+std::optional<std::uint64_t> roomInGroup(const std::filesystem::path& group,
+                                         const GroupLayout& layout) {
+  std::optional<std::uint64_t> limit = readCap(group / layout.limit);
+  if (layout.highLimit != nullptr) {
+    if (const auto high = readCap(group / layout.highLimit)) {
+      limit = limit ? std::min(*limit, *high) : *high;
+    }
+  }
+  if (!limit) {
     return std::nullopt;
   }
   const auto usageText = firstLine(group / layout.usage);
   const std::uint64_t usage = usageText ? parseNumber(*usageText).value_or(0) : 0;
-  const std::uint64_t inactive = statValue(group / "memory.stat", layout.inactiveFileKey);
-  const std::uint64_t used = usage > inactive ? usage - inactive : 0;
+  std::ifstream statFile(group / "memory.stat");
+  const std::string stat{std::istreambuf_iterator<char>(statFile), {}};
+  const std::uint64_t reclaimable = reclaimableFileCache(stat, layout);
+  const std::uint64_t used = usage > reclaimable ? usage - reclaimable : 0;
   return *limit > used ? *limit - used : 0;
 }
 
@@ -170,13 +217,41 @@ void setAvailableMemoryForTesting(std::optional<std::uint64_t> bytes) noexcept {
   testFigure = bytes;
 }
 
+bool availableMemoryIsInjected() noexcept { return testFigure.has_value(); }
+
+std::uint64_t systemAvailableBytes(std::string_view meminfo, std::string_view overcommitMode) {
+  // MemAvailable counts the page cache that the kernel can drop, which free
+  // memory alone (sysconf's _SC_AVPHYS_PAGES) does not.
+  std::uint64_t available = meminfoBytes(meminfo, "MemAvailable").value_or(kUnknown);
+  // Under strict overcommit (mode 2) the kernel refuses a request once what
+  // all processes have asked for would pass the commit limit, whatever is
+  // free: the allocation then fails at once, with no chance to tell the user
+  // before. What may still be committed bounds the figure too.
+  if (overcommitMode.starts_with("2")) {
+    const auto limit = meminfoBytes(meminfo, "CommitLimit");
+    const auto committed = meminfoBytes(meminfo, "Committed_AS");
+    if (limit && committed) {
+      available = std::min(available, *limit > *committed ? *limit - *committed : 0);
+    }
+  }
+  return available;
+}
+
 std::uint64_t availableMemoryBytes() {
   if (testFigure) {
     return *testFigure;
   }
-  std::ifstream file("/proc/self/cgroup");
-  const std::string membership{std::istreambuf_iterator<char>(file), {}};
-  return std::min(systemAvailable(), controlGroupAvailableBytes(membership, "/sys/fs/cgroup"));
+  std::uint64_t system = systemAvailableBytes(readWholeFile("/proc/meminfo"),
+                                              readWholeFile("/proc/sys/vm/overcommit_memory"));
+  if (system == kUnknown) {
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) {
+      system = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+    }
+  }
+  return std::min(system,
+                  controlGroupAvailableBytes(readWholeFile("/proc/self/cgroup"), "/sys/fs/cgroup"));
 }
 
 }  // namespace tallyweave

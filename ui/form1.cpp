@@ -23,8 +23,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/keyword_matrix.h"
 #include "core/memory_budget.h"
@@ -42,6 +45,7 @@
 #include "platform/status_strip.h"
 #include "platform/text_box.h"
 #include "ui/form2.h"
+#include "ui/run_memory.h"
 
 namespace tallyweave {
 namespace {
@@ -415,9 +419,14 @@ std::uint64_t Form1::reusableMemoryBytes() const {
 
 void Form1::calcularMatriz() {
   // An empty box ends the run with nothing changed.
-  if (textBox1->textLength() == 0) {
+  const qint64 length = textBox1->textLength();
+  if (length == 0) {
     return;
   }
+  const std::uint64_t thisRun = ++runsStarted_;
+  // The memory that the run may take is read once, and every stage checks
+  // against it before it allocates: a refusal leaves the run as a failure,
+  // before the kernel could kill the program with the user's text in it.
   // Memory that the program keeps from earlier runs serves this one first,
   // so it counts as available beside the machine's figure.
   MemoryBudget budget = MemoryBudget::forRun(reusableMemoryBytes());
@@ -427,7 +436,13 @@ void Form1::calcularMatriz() {
   // last run's text buffer where the store held it alone, and its text is
   // handed over to the store rather than copied.
   TextBuffer text = takeReusableText(keywordStore_);
+  const std::uint64_t room = text.capacity() * sizeof(char16_t);
+  budget.hold(room);
+  const std::uint64_t needed = keywordListReadBytes(static_cast<std::uint64_t>(length));
+  budget.require(needed > room ? needed - room : 0, MemoryStage::ReadKeywordList);
   textBox1->readText(text);
+  const std::uint64_t kept = text.capacity() * sizeof(char16_t);
+  budget.hold(kept > room ? kept - room : 0);
   const ParseCounts counts = parseKeywordSets(keywordStore_, std::move(text), &budget);
   toolStripStatusLabel6->setText(decimal(counts.keywordSets));
   toolStripStatusLabel2->setText(decimal(counts.uniqueKeywords));
@@ -439,13 +454,14 @@ void Form1::calcularMatriz() {
     }
   }
 
-  countOccurrences(keywordStore_);
+  countOccurrences(keywordStore_, &budget);
   // The ranked counts belong to the ranked keywords that the same call put
   // into the store, so they are replaced together.
-  rankedCounts = rankKeywords(keywordStore_);
+  rankedCounts = rankKeywords(keywordStore_, &budget);
 
   if (runMode == 2) {
-    textBox2->setTextUtf16(formatTopKeywordList(*keywordStore_.rankedKeywords, *rankedCounts));
+    writeOutput(formatTopKeywordList(*keywordStore_.rankedKeywords, *rankedCounts, &budget), budget,
+                MemoryStage::TopKeywordList);
     toolStripStatusLabel5->setText(QStringLiteral("none"));
     return;
   }
@@ -460,6 +476,12 @@ void Form1::calcularMatriz() {
   // runs now, to its end, and may leave another text, ranking or size in the
   // store. That is why everything the build needs is read only after this.
   processPendingEvents();
+  // A run nested in that pass has taken and freed memory since the figure was
+  // read, and left the store and the "Output" box as they are now; the
+  // machine's figure of this moment already counts all of that as in use.
+  if (runsStarted_ != thisRun) {
+    budget = MemoryBudget::forRun(reusableMemoryBytes());
+  }
 
   // From here until the "Output" box has been written, the window is disabled
   // with the wait cursor; however the build ends, the status, the window and
@@ -485,20 +507,39 @@ void Form1::calcularMatriz() {
   // The build works on copies of what it reads from the store (the first N
   // ranked keywords and the sets, which share the store's text), so that
   // nothing handled in the passes of events below can pull its input away.
+  // The copies grow with the input (a start offset for every set), so they
+  // are checked as part of the build.
   const std::int32_t n = keywordStore_.matrixSize;
-  std::vector<std::u16string> ranked;
+  std::span<const std::u16string> firstRanked;
   if (keywordStore_.rankedKeywords && n > 0) {
-    const std::vector<std::u16string>& all = *keywordStore_.rankedKeywords;
-    ranked.assign(all.begin(), all.begin() + std::min<std::size_t>(all.size(), n));
+    firstRanked = std::span<const std::u16string>(*keywordStore_.rankedKeywords)
+                      .first(std::min<std::size_t>(keywordStore_.rankedKeywords->size(),
+                                                   static_cast<std::size_t>(n)));
   }
+  const std::uint64_t copies =
+      rankedCopyBytes(firstRanked) + (keywordStore_.keywordSets.size() + 1) * sizeof(std::uint32_t);
+  budget.require(copies, MemoryStage::MatrixBuild, n);
+  budget.hold(copies);
+  const std::vector<std::u16string> ranked(firstRanked.begin(), firstRanked.end());
   const KeywordSetList sets = keywordStore_.keywordSets;
   const QString progressText = tr("Building keyword matrix, please wait... ");
-  const KeywordMatrix matrix = buildKeywordMatrix(n, ranked, sets, [&](std::int32_t rows) {
-    toolStripStatusLabel10->setText(progressText + decimal(matrixProgressPercent(rows, n)) +
-                                    QLatin1Char('%'));
-    processPendingEvents();
-  });
-  textBox2->setTextUtf16(formatKeywordMatrix(n, ranked, matrix));
+  const KeywordMatrix matrix = buildKeywordMatrix(
+      n, ranked, sets,
+      [&](std::int32_t rows) {
+        toolStripStatusLabel10->setText(progressText + decimal(matrixProgressPercent(rows, n)) +
+                                        QLatin1Char('%'));
+        processPendingEvents();
+      },
+      budget);
+  writeOutput(formatKeywordMatrix(n, ranked, matrix, budget), budget, MemoryStage::MatrixText, n);
+}
+
+void Form1::writeOutput(std::u16string_view text, const MemoryBudget& budget, MemoryStage stage,
+                        std::int32_t n) {
+  // The box lets go of its old text only while it takes in the new one, so
+  // the write is checked first: refused, it leaves the old text in place.
+  budget.require(outputBoxWriteBytes(text), stage, n);
+  textBox2->setTextUtf16(text);
 }
 
 }  // namespace tallyweave

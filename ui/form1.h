@@ -4,9 +4,11 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/keyword_store.h"
+#include "core/memory_budget.h"
 
 class QAction;
 class QGroupBox;
@@ -70,6 +72,10 @@ class Form1 : public QMainWindow {
  private:
   void InitializeComponent();
   void calcularMatriz();
+  // Replaces the "Output" box's text with `text` once it is sure to fit;
+  // refused, with the message of `stage`, the box keeps its old text.
+  void writeOutput(std::u16string_view text, const MemoryBudget& budget, MemoryStage stage,
+                   std::int32_t n = 0);
 
   // The memory that the program holds free for reuse: what the allocator
   // keeps from earlier runs and the buffers of the last parse that the store
@@ -109,6 +115,8 @@ class Form1 : public QMainWindow {
   QGroupBox* groupBox2 = nullptr;
   platform::TextBox* textBox2 = nullptr;
   bool loaded_ = false;
+  // The number of keyword runs started, nested ones included.
+  std::uint64_t runsStarted_ = 0;
 };
 
 }  // namespace tallyweave
