@@ -460,8 +460,11 @@ void Form1::calcularMatriz() {
   rankedCounts = rankKeywords(keywordStore_, &budget);
 
   if (runMode == 2) {
-    writeOutput(formatTopKeywordList(*keywordStore_.rankedKeywords, *rankedCounts, &budget), budget,
-                MemoryStage::TopKeywordList);
+    // The text is formatted into memory that is not filled first; the
+    // allocator keeps it for the next run once the box has its copy.
+    TextBuffer list;
+    formatTopKeywordList(*keywordStore_.rankedKeywords, *rankedCounts, list, &budget);
+    writeOutput(list.view(), budget, MemoryStage::TopKeywordList);
     toolStripStatusLabel5->setText(QStringLiteral("none"));
     return;
   }
@@ -531,7 +534,9 @@ void Form1::calcularMatriz() {
         processPendingEvents();
       },
       budget);
-  writeOutput(formatKeywordMatrix(n, ranked, matrix, budget), budget, MemoryStage::MatrixText, n);
+  TextBuffer matrixText;
+  formatKeywordMatrix(n, ranked, matrix, matrixText, &budget);
+  writeOutput(matrixText.view(), budget, MemoryStage::MatrixText, n);
 }
 
 void Form1::writeOutput(std::u16string_view text, const MemoryBudget& budget, MemoryStage stage,
