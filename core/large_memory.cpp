@@ -6,9 +6,27 @@
 #include <cstdint>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace tallyweave {
 
 namespace {
+
+// Under AddressSanitizer, the room that rounding adds past a request is
+// marked unusable, so that a write past a mapped buffer's end is caught as
+// it would be in a heap block.
+void markRoom([[maybe_unused]] void* room, [[maybe_unused]] std::size_t bytes,
+              [[maybe_unused]] bool usable) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+  if (usable) {
+    ASAN_UNPOISON_MEMORY_REGION(room, bytes);
+  } else {
+    ASAN_POISON_MEMORY_REGION(room, bytes);
+  }
+#endif
+}
 
 std::atomic<LargeMappingObserver> observer{nullptr};
 
@@ -56,6 +74,7 @@ void* allocateLarge(std::size_t bytes) {
   // Refused where the kernel has no huge pages to give (or none for us); the
   // mapping then simply keeps normal pages.
   madvise(block, size, MADV_HUGEPAGE);
+  markRoom(static_cast<char*>(block) + bytes, size - bytes, false);
   tell(static_cast<std::ptrdiff_t>(size));
   return block;
 }
@@ -69,6 +88,7 @@ void deallocateLarge(void* block, std::size_t bytes) noexcept {
     return;
   }
   const auto size = static_cast<std::size_t>(largeMemoryFootprint(bytes));
+  markRoom(static_cast<char*>(block) + bytes, size - bytes, true);
   munmap(block, size);
   tell(-static_cast<std::ptrdiff_t>(size));
 }

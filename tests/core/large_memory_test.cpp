@@ -108,5 +108,18 @@ TEST_F(LargeMemory, ATextBufferCountsAndGivesBackItsMapping) {
   EXPECT_EQ(observedBytes, 0);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The rounding gives a mapped buffer room past its end; a write there is
+// still caught, as past the end of a heap block.
+TEST(LargeMemoryDeathTest, AWritePastTheEndOfAMappedRequestIsCaught) {
+  EXPECT_DEATH(
+      {
+        auto* block = static_cast<volatile char*>(allocateLarge(kLargePageBytes + 1));
+        block[kLargePageBytes + 1] = 1;
+      },
+      "");
+}
+#endif
+
 }  // namespace
 }  // namespace tallyweave
