@@ -28,7 +28,7 @@ void KeywordTable::reset(MemoryBudget& budget) {
   const std::size_t slots = std::size_t{1} << slotBits_;
   if (slots_.capacity() < slots) {
     const std::uint64_t old = footprintOf(slots_);
-    budget.require(largeMemoryFootprint(slots * sizeof(Slot)), MemoryStage::Parse);
+    budget.require(slots * sizeof(Slot), MemoryStage::Parse);
     slots_.reserve(slots);
     budget.hold(footprintOf(slots_) - old);
   }
@@ -144,7 +144,7 @@ std::uint32_t KeywordTable::idOf(PendingKeyword& keyword, const char16_t* text,
   return id;
 }
 
-void KeywordTable::place(LargeVector<Slot>& slots, unsigned bits, Slot slot) const noexcept {
+void KeywordTable::place(std::vector<Slot>& slots, unsigned bits, Slot slot) const noexcept {
   const std::size_t mask = slots.size() - 1;
   std::size_t index = slot.tag >> (32 - bits);
   while (slots[index].entry != 0) {
@@ -157,8 +157,8 @@ void KeywordTable::rehash(unsigned bits, bool recomputeHashes, MemoryBudget& bud
   const std::size_t size = std::size_t{1} << bits;
   if (spare_.capacity() < size) {
     const std::uint64_t old = footprintOf(spare_);
-    budget.require(largeMemoryFootprint(size * sizeof(Slot)), MemoryStage::Parse);
-    spare_ = LargeVector<Slot>();
+    budget.require(size * sizeof(Slot), MemoryStage::Parse);
+    spare_ = std::vector<Slot>();
     budget.release(old);
     spare_.reserve(size);
     budget.hold(footprintOf(spare_));

@@ -25,7 +25,7 @@ void reserveWithin(std::vector<T, Allocator>& vector, std::size_t more, MemoryBu
   }
   const std::uint64_t old = footprintOf(vector);
   const std::size_t capacity = std::max<std::size_t>({needed, 2 * vector.capacity(), 1024});
-  budget.require(largeMemoryFootprint(capacity * sizeof(T)), MemoryStage::Parse);
+  budget.require(footprintFor<Allocator>(capacity * sizeof(T)), MemoryStage::Parse);
   vector.reserve(capacity);
   budget.hold(footprintOf(vector) - old);
 }
@@ -161,18 +161,21 @@ class KeywordTable {
     ids.push_back(idOf(ring_[resolved_++ % kRing], text, budget));
   }
   std::uint32_t idOf(PendingKeyword& keyword, const char16_t* text, MemoryBudget& budget);
-  void place(LargeVector<Slot>& slots, unsigned bits, Slot slot) const noexcept;
+  void place(std::vector<Slot>& slots, unsigned bits, Slot slot) const noexcept;
   void rehash(unsigned bits, bool recomputeHashes, MemoryBudget& budget);
 
   KeywordHasher hasher_;
   unsigned slotBits_ = kInitialSlotBits;
-  LargeVector<Slot> slots_;
+  // The slots and the arena stay in ordinary heap memory, unlike the text
+  // and the lists: measured on this project's machines, a repeated parse
+  // with them in huge pages took about half as long again.
+  std::vector<Slot> slots_;
   // The slots of the next size, kept so that a repeated parse grows the
   // table into memory it already has.
-  LargeVector<Slot> spare_;
+  std::vector<Slot> spare_;
   // Where each id's entry starts, in units of kEntryAlign.
-  LargeVector<std::uint32_t> entries_;
-  LargeVector<char16_t> arena_;
+  std::vector<std::uint32_t> entries_;
+  std::vector<char16_t> arena_;
   std::uint64_t probes_ = 0;
   PendingKeyword ring_[kRing];
   std::size_t added_ = 0;

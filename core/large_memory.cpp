@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+// The header's marking macros do nothing in a build without the sanitizer.
+#if __has_include(<sanitizer/asan_interface.h>)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -19,7 +20,7 @@ namespace {
 // it would be in a heap block.
 void markRoom([[maybe_unused]] void* room, [[maybe_unused]] std::size_t bytes,
               [[maybe_unused]] bool usable) noexcept {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ASAN_POISON_MEMORY_REGION)
   if (usable) {
     ASAN_UNPOISON_MEMORY_REGION(room, bytes);
   } else {
@@ -51,8 +52,8 @@ void* allocateLarge(std::size_t bytes) {
   }
   const auto size = static_cast<std::size_t>(largeMemoryFootprint(bytes));
   // A mapping is only page-aligned, and a huge page needs a 2 MiB-aligned
-  // stretch: one step more is mapped and the ends around the aligned part
-  // are given back at once.
+  // stretch: one huge step more is mapped and the ends around the aligned
+  // part are given back at once.
   const std::size_t mapped = size + kLargePageBytes;
   void* const start =
       mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

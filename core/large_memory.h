@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace tallyweave {
@@ -11,19 +12,24 @@ namespace tallyweave {
 // runs on, the first touch of a fresh 4 KiB page costs tens of microseconds,
 // and a lookup that wanders over megabytes of table misses the TLB on almost
 // every probe. A request of at least kLargePageBytes therefore gets a mapping
-// of its own, aligned to and sized in 2 MiB steps, and the kernel is asked to
-// back it with huge pages; where it declines, the mapping keeps normal pages
-// and works as before. Smaller requests go to operator new.
+// of its own that starts on a 2 MiB boundary, and the kernel is asked to back
+// it with huge pages; where it declines, the mapping keeps normal pages and
+// works as before. The mapping ends at the first normal page boundary past the
+// request rather than the next huge one: the kernel backs the whole 2 MiB
+// steps with huge pages and the rest with normal ones, so that a request
+// just past a step does not take almost twice its memory. Smaller requests go
+// to operator new.
 inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
+inline constexpr std::size_t kNormalPageBytes = std::size_t{4} << 10;
 
 // The bytes that a request of `bytes` takes from the machine: a mapped request
-// is rounded up to whole 2 MiB steps. Memory checks count this figure. A
+// is rounded up to whole normal pages. Memory checks count this figure. A
 // figure too large to round stays as it is (no such request can succeed).
 constexpr std::uint64_t largeMemoryFootprint(std::uint64_t bytes) noexcept {
-  if (bytes < kLargePageBytes || bytes > UINT64_MAX - kLargePageBytes) {
+  if (bytes < kLargePageBytes || bytes > UINT64_MAX - kNormalPageBytes) {
     return bytes;
   }
-  return (bytes + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
+  return (bytes + kNormalPageBytes - 1) / kNormalPageBytes * kNormalPageBytes;
 }
 
 // Throws std::bad_alloc when the memory cannot be had. The block is released
@@ -72,10 +78,20 @@ struct LargeArrayDeleter {
 template <typename T>
 using LargeVector = std::vector<T, LargeAllocator<T>>;
 
+// The bytes that `bytes` of a list with `Allocator` take from the machine.
+template <typename Allocator>
+constexpr std::uint64_t footprintFor(std::uint64_t bytes) noexcept {
+  if constexpr (std::is_same_v<Allocator, LargeAllocator<typename Allocator::value_type>>) {
+    return largeMemoryFootprint(bytes);
+  } else {
+    return bytes;
+  }
+}
+
 // The bytes that a list's memory takes from the machine.
 template <typename T, typename Allocator>
 std::uint64_t footprintOf(const std::vector<T, Allocator>& list) noexcept {
-  return largeMemoryFootprint(list.capacity() * sizeof(T));
+  return footprintFor<Allocator>(list.capacity() * sizeof(T));
 }
 
 }  // namespace tallyweave

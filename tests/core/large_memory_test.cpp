@@ -29,15 +29,17 @@ class LargeMemory : public ::testing::Test {
   void TearDown() override { setLargeMappingObserver(nullptr); }
 };
 
-TEST(LargeMemoryFootprint, RoundsOnlyMappedRequestsToWholeHugePages) {
+TEST(LargeMemoryFootprint, RoundsOnlyMappedRequestsToWholePages) {
   struct Case {
     std::uint64_t bytes;
     std::uint64_t footprint;
   };
   const std::uint64_t step = kLargePageBytes;
+  const std::uint64_t page = kNormalPageBytes;
   for (const Case c :
        {Case{0, 0}, Case{1, 1}, Case{step - 1, step - 1}, Case{step, step},
-        Case{step + 1, 2 * step}, Case{5 * step - 7, 5 * step}, Case{UINT64_MAX, UINT64_MAX}}) {
+        Case{step + 1, step + page}, Case{5 * step - 7, 5 * step},
+        Case{3 * step + page + 1, 3 * step + 2 * page}, Case{UINT64_MAX, UINT64_MAX}}) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(largeMemoryFootprint(c.bytes), c.footprint);
   }
@@ -108,7 +110,16 @@ TEST_F(LargeMemory, ATextBufferCountsAndGivesBackItsMapping) {
   EXPECT_EQ(observedBytes, 0);
 }
 
+// GCC names AddressSanitizer with a macro, clang as a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(UNDER_ADDRESS_SANITIZER)
 // The rounding gives a mapped buffer room past its end; a write there is
 // still caught, as past the end of a heap block.
 TEST(LargeMemoryDeathTest, AWritePastTheEndOfAMappedRequestIsCaught) {
