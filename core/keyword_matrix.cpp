@@ -187,7 +187,7 @@ std::uint64_t setIndexBytes(std::size_t n, const KeywordSetList& keywordSets) {
   constexpr std::uint64_t kId = sizeof(std::uint32_t);
   const std::uint64_t keywords = keywordSets.keywordIds().size();
   std::uint64_t bytes = rankedKeywordIndexBytes(n) + keywordSets.uniqueKeywordCount() * kId;
-  // The lists that may be large lie in whole pages.
+  // The lists that may be large lie in whole huge pages.
   bytes += largeMemoryFootprint((keywordSets.size() + 1) * kId);  // setKeywordStarts
   bytes += 2 * largeMemoryFootprint(keywords * kId);              // setKeywords, holders
   bytes += (2 * (std::uint64_t{n} + 1) + n) * kId;  // holderCounts, holderStarts, lastSeenIn
@@ -203,7 +203,7 @@ std::uint64_t tableBytes(std::int32_t n) {
 
 std::uint64_t textBytes(std::uint64_t units) {
   const std::uint64_t copy = saturatingMultiply(units, sizeof(char16_t));
-  // The text made here may lie in whole pages.
+  // The text made here may lie in whole huge pages.
   return saturatingAdd(saturatingMultiply(copy, kMatrixTextCopies),
                        largeMemoryFootprint(copy) - copy);
 }

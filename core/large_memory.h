@@ -14,22 +14,21 @@ namespace tallyweave {
 // every probe. A request of at least kLargePageBytes therefore gets a mapping
 // of its own that starts on a 2 MiB boundary, and the kernel is asked to back
 // it with huge pages; where it declines, the mapping keeps normal pages and
-// works as before. The mapping ends at the first normal page boundary past the
-// request rather than the next huge one: the kernel backs the whole 2 MiB
-// steps with huge pages and the rest with normal ones, so that a request
-// just past a step does not take almost twice its memory. Smaller requests go
-// to operator new.
+// works as before. The mapping is sized in whole 2 MiB steps too. Ending it
+// at the first normal page past the request instead would save up to 2 MiB a
+// buffer, but measured side by side a repeated parse then took about 1.3x as
+// long in some runs of the same binary, which whole steps never did. Smaller
+// requests go to operator new.
 inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
-inline constexpr std::size_t kNormalPageBytes = std::size_t{4} << 10;
 
 // The bytes that a request of `bytes` takes from the machine: a mapped request
-// is rounded up to whole normal pages. Memory checks count this figure. A
+// is rounded up to whole 2 MiB steps. Memory checks count this figure. A
 // figure too large to round stays as it is (no such request can succeed).
 constexpr std::uint64_t largeMemoryFootprint(std::uint64_t bytes) noexcept {
-  if (bytes < kLargePageBytes || bytes > UINT64_MAX - kNormalPageBytes) {
+  if (bytes < kLargePageBytes || bytes > UINT64_MAX - kLargePageBytes) {
     return bytes;
   }
-  return (bytes + kNormalPageBytes - 1) / kNormalPageBytes * kNormalPageBytes;
+  return (bytes + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
 }
 
 // Throws std::bad_alloc when the memory cannot be had. The block is released

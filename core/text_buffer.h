@@ -43,7 +43,7 @@ class TextBuffer {
   std::size_t capacity() const noexcept { return capacity_; }
   bool empty() const noexcept { return size_ == 0; }
   // The bytes that the buffer's memory takes from the machine, which memory
-  // checks count: a large buffer's capacity rounded up to whole pages.
+  // checks count: a large buffer's capacity rounded up to whole huge pages.
   std::uint64_t heldBytes() const noexcept {
     return largeMemoryFootprint(capacity_ * sizeof(char16_t));
   }

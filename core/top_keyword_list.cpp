@@ -27,7 +27,7 @@ std::size_t checkedLength(std::span<const std::u16string> rankedKeywords,
                           std::span<const std::int32_t> rankedCounts, MemoryBudget* budget) {
   requireAlignedCounts(rankedKeywords, rankedCounts);
   const std::size_t length = topKeywordListLength(rankedKeywords, rankedCounts);
-  // The text may lie in whole pages.
+  // The text may lie in whole huge pages.
   const std::uint64_t bytes = largeMemoryFootprint(std::uint64_t{length} * sizeof(char16_t));
   if (budget != nullptr) {
     budget->require(bytes, MemoryStage::TopKeywordList);

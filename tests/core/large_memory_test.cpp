@@ -29,17 +29,15 @@ class LargeMemory : public ::testing::Test {
   void TearDown() override { setLargeMappingObserver(nullptr); }
 };
 
-TEST(LargeMemoryFootprint, RoundsOnlyMappedRequestsToWholePages) {
+TEST(LargeMemoryFootprint, RoundsOnlyMappedRequestsToWholeHugePages) {
   struct Case {
     std::uint64_t bytes;
     std::uint64_t footprint;
   };
   const std::uint64_t step = kLargePageBytes;
-  const std::uint64_t page = kNormalPageBytes;
-  for (const Case c :
-       {Case{0, 0}, Case{1, 1}, Case{step - 1, step - 1}, Case{step, step},
-        Case{step + 1, step + page}, Case{5 * step - 7, 5 * step},
-        Case{3 * step + page + 1, 3 * step + 2 * page}, Case{UINT64_MAX, UINT64_MAX}}) {
+  for (const Case c : {Case{0, 0}, Case{1, 1}, Case{step - 1, step - 1}, Case{step, step},
+                       Case{step + 1, 2 * step}, Case{5 * step - 7, 5 * step},
+                       Case{3 * step + 4097, 4 * step}, Case{UINT64_MAX, UINT64_MAX}}) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(largeMemoryFootprint(c.bytes), c.footprint);
   }
