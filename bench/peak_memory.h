@@ -4,6 +4,10 @@
 // new and delete, so that a benchmark can report the peak memory of the
 // operation it times, apart from its input and from the data generator.
 //
+// The engine maps its large buffers itself, past operator new; those
+// mappings are counted as heap too, through the engine's observer, so that a
+// peak stays the memory that the operation really took.
+//
 // Include this header in exactly one source file of an executable: it
 // defines the replacement operators.
 
@@ -13,6 +17,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+
+#include "core/large_memory.h"
 
 namespace tallyweave::bench {
 
@@ -28,6 +34,17 @@ class HeapUsage {
   static void freed(void* block) {
     current_.fetch_sub(malloc_usable_size(block), std::memory_order_relaxed);
   }
+  static void mapped(std::ptrdiff_t bytes) {
+    if (bytes < 0) {
+      current_.fetch_sub(static_cast<std::size_t>(-bytes), std::memory_order_relaxed);
+      return;
+    }
+    const auto size = static_cast<std::size_t>(bytes);
+    const std::size_t now = current_.fetch_add(size, std::memory_order_relaxed) + size;
+    std::size_t peak = peak_.load(std::memory_order_relaxed);
+    while (now > peak && !peak_.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+  }
 
   static std::size_t current() { return current_.load(std::memory_order_relaxed); }
   static std::size_t peak() { return peak_.load(std::memory_order_relaxed); }
@@ -37,6 +54,7 @@ class HeapUsage {
  private:
   static inline std::atomic<std::size_t> current_{0};
   static inline std::atomic<std::size_t> peak_{0};
+  static inline const bool observing_ = (setLargeMappingObserver(&HeapUsage::mapped), true);
 };
 
 // The peak heap of one run of an operation, above what was in use before it.

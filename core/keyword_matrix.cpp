@@ -27,7 +27,7 @@ struct KeywordMatrixBuilder {
       empty(matrix);
       matrix.cells_.reset();
       matrix.capacity_ = 0;
-      matrix.cells_ = std::make_unique_for_overwrite<std::int32_t[]>(cells);
+      matrix.cells_ = KeywordMatrix::allocateCells(cells);
       matrix.capacity_ = cells;
     }
     matrix.size_ = n;
@@ -119,10 +119,10 @@ class RankedKeywordIndex {
 // every ranked keyword the sets that hold it. Both are flat arrays with a
 // start offset per entry, so that a large input costs few allocations.
 struct SetIndex {
-  std::vector<std::uint32_t> setKeywordStarts;  // per listed set, plus one
-  std::vector<std::uint32_t> setKeywords;       // canonical ids
+  LargeVector<std::uint32_t> setKeywordStarts;  // per listed set, plus one
+  LargeVector<std::uint32_t> setKeywords;       // canonical ids
   std::vector<std::uint32_t> holderStarts;      // per canonical id, plus one
-  std::vector<std::uint32_t> holders;           // listed sets
+  LargeVector<std::uint32_t> holders;           // listed sets
 };
 
 SetIndex indexSets(const RankedKeywordIndex& index, std::size_t rankedCount,
@@ -187,8 +187,9 @@ std::uint64_t setIndexBytes(std::size_t n, const KeywordSetList& keywordSets) {
   constexpr std::uint64_t kId = sizeof(std::uint32_t);
   const std::uint64_t keywords = keywordSets.keywordIds().size();
   std::uint64_t bytes = rankedKeywordIndexBytes(n) + keywordSets.uniqueKeywordCount() * kId;
-  bytes += (keywordSets.size() + 1) * kId;          // setKeywordStarts
-  bytes += 2 * keywords * kId;                      // setKeywords, holders
+  // The lists that may be large lie in whole huge pages.
+  bytes += largeMemoryFootprint((keywordSets.size() + 1) * kId);  // setKeywordStarts
+  bytes += 2 * largeMemoryFootprint(keywords * kId);              // setKeywords, holders
   bytes += (2 * (std::uint64_t{n} + 1) + n) * kId;  // holderCounts, holderStarts, lastSeenIn
   bytes += n * sizeof(RepeatedListing);
   return bytes;
@@ -196,11 +197,15 @@ std::uint64_t setIndexBytes(std::size_t n, const KeywordSetList& keywordSets) {
 
 std::uint64_t tableBytes(std::int32_t n) {
   const auto count = static_cast<std::uint64_t>(n);
-  return saturatingMultiply(saturatingMultiply(count, count), sizeof(std::int32_t));
+  return largeMemoryFootprint(
+      saturatingMultiply(saturatingMultiply(count, count), sizeof(std::int32_t)));
 }
 
 std::uint64_t textBytes(std::uint64_t units) {
-  return saturatingMultiply(saturatingMultiply(units, sizeof(char16_t)), kMatrixTextCopies);
+  const std::uint64_t copy = saturatingMultiply(units, sizeof(char16_t));
+  // The text made here may lie in whole huge pages.
+  return saturatingAdd(saturatingMultiply(copy, kMatrixTextCopies),
+                       largeMemoryFootprint(copy) - copy);
 }
 
 std::size_t digitsOf(std::uint64_t value) {
@@ -263,7 +268,7 @@ std::uint64_t checkedTextUnits(std::int32_t n, std::span<const std::u16string> r
   }
   if (budget != nullptr) {
     budget->require(textBytes(units), MemoryStage::MatrixText, n);
-    budget->hold(units * sizeof(char16_t));
+    budget->hold(largeMemoryFootprint(units * sizeof(char16_t)));
   } else {
     MemoryBudget::forRun().require(textBytes(units), MemoryStage::MatrixText, n);
   }
@@ -295,7 +300,7 @@ void writeKeywordMatrix(Writer& out, std::int32_t n, std::span<const std::u16str
 
 KeywordMatrix::KeywordMatrix(const KeywordMatrix& other) : size_(other.size_) {
   if (cellCount() > 0) {
-    cells_ = std::make_unique_for_overwrite<std::int32_t[]>(cellCount());
+    cells_ = allocateCells(cellCount());
     capacity_ = cellCount();
     std::copy(other.cells_.get(), other.cells_.get() + cellCount(), cells_.get());
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/keyword_store.h"
+#include "core/large_memory.h"
 #include "core/memory_budget.h"
 #include "core/text_buffer.h"
 
@@ -48,9 +49,17 @@ class KeywordMatrix {
 
   std::int32_t size_ = 0;
   std::size_t capacity_ = 0;  // cells that the memory has room for
+  using Cells = std::unique_ptr<std::int32_t[], LargeArrayDeleter<std::int32_t>>;
+  static Cells allocateCells(std::size_t count) {
+    const std::size_t bytes = count * sizeof(std::int32_t);
+    return Cells(static_cast<std::int32_t*>(allocateLarge(bytes)),
+                 LargeArrayDeleter<std::int32_t>{bytes});
+  }
+
   // Not a vector: a vector would write every cell once before the build
-  // does, which for a large table is a pass of its own.
-  std::unique_ptr<std::int32_t[]> cells_;
+  // does, which for a large table is a pass of its own. The cells may lie in
+  // huge pages, so that counting a large table touches fewer fresh pages.
+  Cells cells_;
 };
 
 // Builds the matrix of the first n ranked keywords over all keyword sets. The

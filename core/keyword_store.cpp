@@ -60,9 +60,8 @@ struct KeywordListBuilder {
 namespace {
 
 std::uint64_t heldBytes(const ParsedKeywords& parse) noexcept {
-  return (parse.buffer.capacity() + parse.string.capacity()) * sizeof(char16_t) +
-         parse.sets.capacity() * sizeof(SetStart) + parse.ids.capacity() * sizeof(std::uint32_t) +
-         parse.table.heldBytes();
+  return parse.buffer.heldBytes() + parse.string.capacity() * sizeof(char16_t) +
+         footprintOf(parse.sets) + footprintOf(parse.ids) + parse.table.heldBytes();
 }
 
 // The budget of a parse whose caller gave none.
@@ -98,7 +97,7 @@ std::shared_ptr<ParsedKeywords> startParse(KeywordStore& store, std::size_t leng
 // Lets go of a buffer that the parse will not use, and of its place in the
 // budget.
 void dropBuffer(TextBuffer& buffer, MemoryBudget& budget) noexcept {
-  budget.release(buffer.capacity() * sizeof(char16_t));
+  budget.release(buffer.heldBytes());
   buffer.release();
 }
 
@@ -128,10 +127,10 @@ ParseCounts parseKeywordSets(KeywordStore& store, std::u16string_view text, Memo
     if (!inBuffer) {
       dropBuffer(buffer, run);
     }
-    run.require(text.size() * sizeof(char16_t), MemoryStage::Parse);
+    run.require(largeMemoryFootprint(text.size() * sizeof(char16_t)), MemoryStage::Parse);
     TextBuffer fresh;
     fresh.resizeForOverwrite(text.size());
-    run.hold(fresh.capacity() * sizeof(char16_t));
+    run.hold(fresh.heldBytes());
     fresh.assign(text);
     dropBuffer(buffer, run);
     buffer = std::move(fresh);
@@ -200,8 +199,8 @@ namespace {
 // little room; a text that is not alike grows the lists as before. An
 // estimate is only a wish: where it does not fit the budget with room to
 // spare, the lists grow as they fill.
-void reserveEstimates(std::u16string_view text, std::vector<SetStart>& sets,
-                      std::vector<std::uint32_t>& ids, MemoryBudget& budget) {
+void reserveEstimates(std::u16string_view text, LargeVector<SetStart>& sets,
+                      LargeVector<std::uint32_t>& ids, MemoryBudget& budget) {
   constexpr std::size_t kSample = std::size_t{1} << 16;
   if (text.size() <= kSample) {
     return;
@@ -211,7 +210,7 @@ void reserveEstimates(std::u16string_view text, std::vector<SetStart>& sets,
   const auto reserve = [&budget](auto& list, std::size_t separators, double factor) {
     using Element = typename std::remove_reference_t<decltype(list)>::value_type;
     const auto estimate = static_cast<std::size_t>(static_cast<double>(separators) * factor) + 2;
-    const std::uint64_t bytes = estimate * sizeof(Element);
+    const std::uint64_t bytes = largeMemoryFootprint(estimate * sizeof(Element));
     if (estimate > list.capacity() && bytes < budget.left() / 4) {
       reserveWithin(list, estimate - list.size(), budget);
     }
@@ -225,8 +224,8 @@ ParseCounts parseText(KeywordStore& store, const std::shared_ptr<ParsedKeywords>
   const std::u16string_view text = parse->text;
   const auto length = static_cast<std::uint32_t>(text.size());
   const char16_t* const data = text.data();
-  std::vector<SetStart>& sets = parse->sets;
-  std::vector<std::uint32_t>& ids = parse->ids;
+  LargeVector<SetStart>& sets = parse->sets;
+  LargeVector<std::uint32_t>& ids = parse->ids;
   KeywordTable& table = parse->table;
   sets.clear();
   ids.clear();

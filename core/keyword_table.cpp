@@ -6,8 +6,7 @@
 namespace tallyweave {
 
 std::uint64_t KeywordTable::heldBytes() const noexcept {
-  return (slots_.capacity() + spare_.capacity()) * sizeof(Slot) +
-         entries_.capacity() * sizeof(std::uint32_t) + arena_.capacity() * sizeof(char16_t);
+  return footprintOf(slots_) + footprintOf(spare_) + footprintOf(entries_) + footprintOf(arena_);
 }
 
 void KeywordTable::reset(MemoryBudget& budget) {
@@ -28,8 +27,10 @@ void KeywordTable::reset(MemoryBudget& budget) {
   }
   const std::size_t slots = std::size_t{1} << slotBits_;
   if (slots_.capacity() < slots) {
+    const std::uint64_t old = footprintOf(slots_);
     budget.require(slots * sizeof(Slot), MemoryStage::Parse);
-    budget.hold(slots * sizeof(Slot));
+    slots_.reserve(slots);
+    budget.hold(footprintOf(slots_) - old);
   }
   slots_.assign(slots, Slot{});
 }
@@ -55,7 +56,7 @@ std::optional<std::uint32_t> KeywordTable::find(std::u16string_view keyword) con
   }
 }
 
-void KeywordTable::finish(const char16_t* text, std::vector<std::uint32_t>& ids,
+void KeywordTable::finish(const char16_t* text, LargeVector<std::uint32_t>& ids,
                           MemoryBudget& budget) {
   while (resolved_ < added_) {
     resolveOne(text, ids, budget);
@@ -155,12 +156,12 @@ void KeywordTable::place(std::vector<Slot>& slots, unsigned bits, Slot slot) con
 void KeywordTable::rehash(unsigned bits, bool recomputeHashes, MemoryBudget& budget) {
   const std::size_t size = std::size_t{1} << bits;
   if (spare_.capacity() < size) {
-    const std::size_t old = spare_.capacity();
+    const std::uint64_t old = footprintOf(spare_);
     budget.require(size * sizeof(Slot), MemoryStage::Parse);
     spare_ = std::vector<Slot>();
+    budget.release(old);
     spare_.reserve(size);
-    budget.release(old * sizeof(Slot));
-    budget.hold(size * sizeof(Slot));
+    budget.hold(footprintOf(spare_));
   }
   spare_.assign(size, Slot{});
   if (recomputeHashes) {

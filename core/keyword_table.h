@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/large_memory.h"
 #include "core/memory_budget.h"
 #include "core/text_hash.h"
 
@@ -16,17 +17,17 @@ namespace tallyweave {
 
 // Makes room in `vector` for `more` elements, doubling its capacity, after
 // checking the new capacity against the budget; the budget then holds it.
-template <typename T>
-void reserveWithin(std::vector<T>& vector, std::size_t more, MemoryBudget& budget) {
+template <typename T, typename Allocator>
+void reserveWithin(std::vector<T, Allocator>& vector, std::size_t more, MemoryBudget& budget) {
   const std::size_t needed = vector.size() + more;
   if (needed <= vector.capacity()) {
     return;
   }
-  const std::size_t old = vector.capacity();
-  const std::size_t capacity = std::max<std::size_t>({needed, 2 * old, 1024});
-  budget.require(capacity * sizeof(T), MemoryStage::Parse);
+  const std::uint64_t old = footprintOf(vector);
+  const std::size_t capacity = std::max<std::size_t>({needed, 2 * vector.capacity(), 1024});
+  budget.require(footprintFor<Allocator>(capacity * sizeof(T)), MemoryStage::Parse);
   vector.reserve(capacity);
-  budget.hold((vector.capacity() - old) * sizeof(T));
+  budget.hold(footprintOf(vector) - old);
 }
 
 // A trimmed keyword of the text being parsed, waiting for its id, with its
@@ -92,7 +93,7 @@ class KeywordTable {
   // when it is added, its entry kLead keywords later, and its id is looked up
   // kLead keywords after that, so that the waits for memory overlap with the
   // work on the keywords in between. finish() looks up those still waiting.
-  void add(const PendingKeyword& keyword, const char16_t* text, std::vector<std::uint32_t>& ids,
+  void add(const PendingKeyword& keyword, const char16_t* text, LargeVector<std::uint32_t>& ids,
            MemoryBudget& budget) {
     ring_[added_ % kRing] = keyword;
     __builtin_prefetch(&slots_[home(keyword.hash)]);
@@ -104,7 +105,7 @@ class KeywordTable {
     }
     ++added_;
   }
-  void finish(const char16_t* text, std::vector<std::uint32_t>& ids, MemoryBudget& budget);
+  void finish(const char16_t* text, LargeVector<std::uint32_t>& ids, MemoryBudget& budget);
 
  private:
   struct Slot {
@@ -153,7 +154,7 @@ class KeywordTable {
     }
   }
   // Looks up the oldest keyword still waiting.
-  void resolveOne(const char16_t* text, std::vector<std::uint32_t>& ids, MemoryBudget& budget) {
+  void resolveOne(const char16_t* text, LargeVector<std::uint32_t>& ids, MemoryBudget& budget) {
     if (ids.size() == ids.capacity()) {
       reserveWithin(ids, 1, budget);
     }
@@ -165,6 +166,9 @@ class KeywordTable {
 
   KeywordHasher hasher_;
   unsigned slotBits_ = kInitialSlotBits;
+  // The slots and the arena stay in ordinary heap memory, unlike the text
+  // and the lists: measured on this project's machines, a repeated parse
+  // with them in huge pages took about half as long again.
   std::vector<Slot> slots_;
   // The slots of the next size, kept so that a repeated parse grows the
   // table into memory it already has.

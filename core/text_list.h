@@ -104,8 +104,8 @@ struct ParsedKeywords {
   std::u16string_view text;
   // One entry per set plus one: the end of the text, plus one for the line
   // feed that the last set does not have, and the number of keywords.
-  std::vector<SetStart> sets;
-  std::vector<std::uint32_t> ids;
+  LargeVector<SetStart> sets;
+  LargeVector<std::uint32_t> ids;
   KeywordTable table;
 };
 

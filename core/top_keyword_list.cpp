@@ -1,5 +1,7 @@
 #include "core/top_keyword_list.h"
 
+#include "core/large_memory.h"
+
 #include <stdexcept>
 #include <string_view>
 
@@ -25,7 +27,8 @@ std::size_t checkedLength(std::span<const std::u16string> rankedKeywords,
                           std::span<const std::int32_t> rankedCounts, MemoryBudget* budget) {
   requireAlignedCounts(rankedKeywords, rankedCounts);
   const std::size_t length = topKeywordListLength(rankedKeywords, rankedCounts);
-  const std::uint64_t bytes = std::uint64_t{length} * sizeof(char16_t);
+  // The text may lie in whole huge pages.
+  const std::uint64_t bytes = largeMemoryFootprint(std::uint64_t{length} * sizeof(char16_t));
   if (budget != nullptr) {
     budget->require(bytes, MemoryStage::TopKeywordList);
     budget->hold(bytes);
