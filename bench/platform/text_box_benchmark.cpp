@@ -5,7 +5,7 @@
 #include <QString>
 #include <string>
 
-#include "bench/qt_benchmark_main.h"
+#include "bench/support/qt_benchmark_main.h"
 #include "core/text_buffer.h"
 #include "platform/text_box.h"
 

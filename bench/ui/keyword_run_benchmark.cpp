@@ -39,8 +39,8 @@
 #include <string>
 #include <string_view>
 
-#include "bench/keyword_data.h"
-#include "bench/qt_benchmark_main.h"
+#include "bench/support/keyword_data.h"
+#include "bench/support/qt_benchmark_main.h"
 #include "platform/allocator_policy.h"
 #include "platform/application.h"
 #include "platform/handler_guard.h"

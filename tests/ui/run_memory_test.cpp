@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/peak_memory.h"
 #include "platform/text_box.h"
+#include "tests/support/peak_memory.h"
 #include "ui/run_memory.h"
 
 using tallyweave::bench::HeapUsage;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/keyword_data.h"
+#include "bench/support/keyword_data.h"
 #include "core/keyword_store.h"
 #include "core/ranking.h"
 

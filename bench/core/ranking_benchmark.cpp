@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/keyword_data.h"
-#include "bench/peak_memory.h"
-#include "bench/ranked_keywords.h"
+#include "bench/support/keyword_data.h"
+#include "bench/support/ranked_keywords.h"
 #include "core/keyword_store.h"
+#include "tests/support/peak_memory.h"
 
 // The same file builds against older trees of the engine, which lack the
 // kept-array overloads and the memory figures, so that figures before and

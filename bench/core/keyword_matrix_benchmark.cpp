@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "bench/keyword_data.h"
-#include "bench/peak_memory.h"
-#include "bench/ranked_keywords.h"
+#include "bench/support/keyword_data.h"
+#include "bench/support/ranked_keywords.h"
 #include "core/keyword_store.h"
 #include "core/ranking.h"
 #include "core/top_keyword_list.h"
+#include "tests/support/peak_memory.h"
 
 // The same file builds against older trees of the engine, which lack the
 // kept-buffer overloads and the memory figures, so that figures before and

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bench/keyword_data.h"
+#include "bench/support/keyword_data.h"
 #include "core/keyword_store.h"
 #include "core/separator_scan.h"
 #include "core/text_buffer.h"

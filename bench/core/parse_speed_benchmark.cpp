@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/keyword_data.h"
+#include "bench/support/keyword_data.h"
 #include "core/keyword_store.h"
 #include "core/ranking.h"
 #include "core/top_keyword_list.h"

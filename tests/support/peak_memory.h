@@ -8,33 +8,19 @@
 // mappings are counted as heap too, through the engine's observer, so that a
 // peak stays the memory that the operation really took.
 //
-// Include this header in exactly one source file of an executable: it
-// defines the replacement operators.
-
-#include <malloc.h>
+// The replacement operators live in peak_memory.cpp; a benchmark that
+// reports peaks links the tallyweave_heap_tracking library, the others keep the
+// standard allocator untouched.
 
 #include <atomic>
 #include <cstddef>
-#include <cstdlib>
-#include <new>
-
-#include "core/large_memory.h"
 
 namespace tallyweave::bench {
 
 class HeapUsage {
  public:
-  static void allocated(void* block) {
-    const std::size_t size = malloc_usable_size(block);
-    const std::size_t now = current_.fetch_add(size, std::memory_order_relaxed) + size;
-    std::size_t peak = peak_.load(std::memory_order_relaxed);
-    while (now > peak && !peak_.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-    }
-  }
-  static void freed(void* block) {
-    current_.fetch_sub(malloc_usable_size(block), std::memory_order_relaxed);
-  }
-  static void mapped(std::ptrdiff_t bytes) {
+  // Counts `bytes` more (or, negative, fewer) in use, and raises the peak.
+  static void add(std::ptrdiff_t bytes) {
     if (bytes < 0) {
       current_.fetch_sub(static_cast<std::size_t>(-bytes), std::memory_order_relaxed);
       return;
@@ -54,7 +40,6 @@ class HeapUsage {
  private:
   static inline std::atomic<std::size_t> current_{0};
   static inline std::atomic<std::size_t> peak_{0};
-  static inline const bool observing_ = (setLargeMappingObserver(&HeapUsage::mapped), true);
 };
 
 // The peak heap of one run of an operation, above what was in use before it.
@@ -67,25 +52,3 @@ std::size_t peakHeapGrowth(Operation&& operation) {
 }
 
 }  // namespace tallyweave::bench
-
-void* operator new(std::size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) {
-    throw std::bad_alloc();
-  }
-  tallyweave::bench::HeapUsage::allocated(block);
-  return block;
-}
-
-void* operator new[](std::size_t size) { return ::operator new(size); }
-
-void operator delete(void* block) noexcept {
-  if (block != nullptr) {
-    tallyweave::bench::HeapUsage::freed(block);
-    std::free(block);
-  }
-}
-
-void operator delete[](void* block) noexcept { ::operator delete(block); }
-void operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
-void operator delete[](void* block, std::size_t) noexcept { ::operator delete(block); }

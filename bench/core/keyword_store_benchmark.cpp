@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "bench/keyword_data.h"
-#include "bench/peak_memory.h"
+#include "bench/support/keyword_data.h"
+#include "tests/support/peak_memory.h"
 
 namespace tallyweave::bench {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "bench/peak_memory.h"
-#include "bench/ranked_keywords.h"
+#include "bench/support/ranked_keywords.h"
+#include "tests/support/peak_memory.h"
 
 // The same file builds against older trees of the engine, which lack the
 // kept-buffer overloads, so that figures before and after a change come from

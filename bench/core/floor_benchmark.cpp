@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/keyword_data.h"
+#include "bench/support/keyword_data.h"
 #include "core/separator_scan.h"
 #include "core/text_buffer.h"
 
