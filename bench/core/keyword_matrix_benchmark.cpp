@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,30 +50,39 @@ double milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-// The build, split at its first progress report: the fixed part before it
-// (checks, lookup, per-set index) and the rows after it.
-void BM_BuildKeywordMatrix(benchmark::State& state) {
-  const RankedKeywords& ranked = rankedKeywords(static_cast<std::size_t>(state.range(0)));
-  const auto n = static_cast<std::int32_t>(state.range(1));
+// Times builds split at their first progress report: the fixed part before
+// it (checks, lookup, per-set index) and the rows after it. `build` makes one
+// build with the progress report it is given.
+template <typename Build>
+void timeBuilds(benchmark::State& state, Build build) {
   double fixed = 0;
   double rows = 0;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     Clock::time_point firstReport;
-    KeywordMatrix matrix = buildKeywordMatrix(
-        n, *ranked.store.rankedKeywords, ranked.store.keywordSets, [&firstReport](std::int32_t k) {
-          if (k == 1) {
-            firstReport = Clock::now();
-          }
-        });
+    build([&firstReport](std::int32_t k) {
+      if (k == 1) {
+        firstReport = Clock::now();
+      }
+    });
     const Clock::time_point end = Clock::now();
     fixed += milliseconds(firstReport - start);
     rows += milliseconds(end - firstReport);
-    benchmark::DoNotOptimize(matrix);
   }
   state.SetItemsProcessed(state.iterations() * state.range(1) * state.range(1));
   state.counters["fixed_ms"] = benchmark::Counter(fixed, benchmark::Counter::kAvgIterations);
   state.counters["rows_ms"] = benchmark::Counter(rows, benchmark::Counter::kAvgIterations);
+}
+
+// A build into a fresh table, as a first run makes it.
+void BM_BuildKeywordMatrix(benchmark::State& state) {
+  const RankedKeywords& ranked = rankedKeywords(static_cast<std::size_t>(state.range(0)));
+  const auto n = static_cast<std::int32_t>(state.range(1));
+  timeBuilds(state, [&](const std::function<void(std::int32_t)>& progress) {
+    KeywordMatrix matrix =
+        buildKeywordMatrix(n, *ranked.store.rankedKeywords, ranked.store.keywordSets, progress);
+    benchmark::DoNotOptimize(matrix);
+  });
   const std::size_t peak = peakHeapGrowth([&] {
     KeywordMatrix matrix = buildMatrix(ranked, n);
     benchmark::DoNotOptimize(matrix);
@@ -92,27 +102,10 @@ void BM_BuildKeywordMatrixIntoKeptTable(benchmark::State& state) {
   const RankedKeywords& ranked = rankedKeywords(static_cast<std::size_t>(state.range(0)));
   const auto n = static_cast<std::int32_t>(state.range(1));
   KeywordMatrix matrix = buildMatrix(ranked, n);
-  double fixed = 0;
-  double rows = 0;
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    Clock::time_point firstReport;
-    buildKeywordMatrix(
-        n, *ranked.store.rankedKeywords, ranked.store.keywordSets,
-        [&firstReport](std::int32_t k) {
-          if (k == 1) {
-            firstReport = Clock::now();
-          }
-        },
-        matrix);
-    const Clock::time_point end = Clock::now();
-    fixed += milliseconds(firstReport - start);
-    rows += milliseconds(end - firstReport);
+  timeBuilds(state, [&](const std::function<void(std::int32_t)>& progress) {
+    buildKeywordMatrix(n, *ranked.store.rankedKeywords, ranked.store.keywordSets, progress, matrix);
     benchmark::DoNotOptimize(matrix);
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(1) * state.range(1));
-  state.counters["fixed_ms"] = benchmark::Counter(fixed, benchmark::Counter::kAvgIterations);
-  state.counters["rows_ms"] = benchmark::Counter(rows, benchmark::Counter::kAvgIterations);
+  });
 }
 BENCHMARK(BM_BuildKeywordMatrixIntoKeptTable)
     ->ArgNames({"sets", "N"})

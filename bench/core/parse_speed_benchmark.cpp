@@ -1,7 +1,8 @@
-// The parse on its own and in a repeated top list, on a store that is used
-// again and again as the window uses it, and the parse of keywords crafted to
-// collide under the old unkeyed hash beside ordinary keywords of the same
-// size, so that the ratio shows in one run.
+// A repeated top list, on a store that is used again and again as the window
+// uses it (the repeated parse alone is the last of parse_steps_benchmark's
+// steps), and the parse of keywords crafted to collide under the old unkeyed
+// hash beside ordinary keywords of the same size, so that the ratio shows in
+// one run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -55,19 +56,6 @@ void BM_ParseOrdinaryKeywords(benchmark::State& state) { parseEightUnitKeywords(
 void BM_ParseCraftedKeywords(benchmark::State& state) { parseEightUnitKeywords(state, true); }
 BENCHMARK(BM_ParseOrdinaryKeywords)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseCraftedKeywords)->Arg(100'000)->Unit(benchmark::kMillisecond);
-
-// A parse repeated on the same store, after one untimed run.
-void BM_ParseRepeated(benchmark::State& state) {
-  const std::u16string& text = keywordText(static_cast<std::size_t>(state.range(0)));
-  KeywordStore store;
-  parseKeywordSets(store, text);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(parseKeywordSets(store, text));
-  }
-  state.SetBytesProcessed(state.iterations() *
-                          static_cast<std::int64_t>(text.size() * sizeof(char16_t)));
-}
-BENCHMARK(BM_ParseRepeated)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // The whole top list from a text in memory: parse, count, rank and format,
 // repeated on the same store after one untimed run.

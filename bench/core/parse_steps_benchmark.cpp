@@ -1,7 +1,8 @@
 // The steps of parsing on their own, each adding one step to the one before,
 // on the default keyword data: copying the text into a kept buffer, finding
 // the separators, trimming the pieces, hashing the keywords, and the whole
-// parse with the id lookup on a store used again.
+// parse with the id lookup on a store used again (a repeated parse, as the
+// window runs it).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -74,7 +75,7 @@ BENCHMARK(BM_ParseStep1Copy)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseStep2Separators)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseStep3Trim)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseStep4Hash)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseStep5Lookup)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseStep5Lookup)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tallyweave::bench
