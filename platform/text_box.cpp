@@ -108,8 +108,6 @@ TextBox::TextBox(QWidget* parent) : QsciScintilla(parent) {
           }));
 }
 
-TextBox::~TextBox() = default;
-
 void TextBox::useDocumentWithoutStyles() {
   // Scintilla keeps a style byte beside every byte of text unless the
   // document is made without them. A plain text box shows one style, and

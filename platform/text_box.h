@@ -44,7 +44,6 @@ class TextBox : public QsciScintilla {
   static constexpr qint64 kNoMaxLength = 0x7FFFFFFFFFFFFFFF;
 
   explicit TextBox(QWidget* parent = nullptr);
-  ~TextBox() override;
 
   Q_DISABLE_COPY_MOVE(TextBox)
 
