@@ -229,7 +229,7 @@ ParseCounts parseText(KeywordStore& store, const std::shared_ptr<ParsedKeywords>
   KeywordTable& table = parse->table;
   sets.clear();
   ids.clear();
-  table.reset(budget);
+  table.reset(text.size(), budget);
   reserveEstimates(text, sets, ids, budget);
 
   std::uint32_t keywords = 0;

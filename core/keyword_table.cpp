@@ -1,5 +1,7 @@
 #include "core/keyword_table.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -9,7 +11,7 @@ std::uint64_t KeywordTable::heldBytes() const noexcept {
   return footprintOf(slots_) + footprintOf(spare_) + footprintOf(entries_) + footprintOf(arena_);
 }
 
-void KeywordTable::reset(MemoryBudget& budget) {
+void KeywordTable::reset(std::size_t textLength, MemoryBudget& budget) {
   hasher_ = KeywordHasher::current();
   probes_ = 0;
   added_ = 0;
@@ -21,10 +23,13 @@ void KeywordTable::reset(MemoryBudget& budget) {
   reserveWithin(arena_, kEntryAlign, budget);
   arena_.resize(kEntryAlign);
   // The table starts at the size the last parse left it, so that a repeated
-  // run does not grow it step by step again; a first parse starts small.
-  if (slots_.empty()) {
-    slotBits_ = kInitialSlotBits;
-  }
+  // run does not grow it step by step again; a first parse starts small. It
+  // never starts larger than this text's keywords could fill (a text holds at
+  // most one keyword more than it has units), so that a small run after a
+  // large one does not clear the large one's slots.
+  const auto fitting =
+      std::max(kInitialSlotBits, static_cast<unsigned>(std::bit_width(2 * (textLength + 1))));
+  slotBits_ = slots_.empty() ? kInitialSlotBits : std::min(slotBits_, fitting);
   const std::size_t slots = std::size_t{1} << slotBits_;
   if (slots_.capacity() < slots) {
     const std::uint64_t old = footprintOf(slots_);

@@ -75,6 +75,8 @@ class KeywordTable {
   // The slots probed by every lookup of the parse that filled the table; tests
   // read it to show that crafted keywords cost no more than ordinary ones.
   std::uint64_t probes() const noexcept { return probes_; }
+  // The number of slots in use for the parse that filled the table.
+  std::size_t slotCount() const noexcept { return slots_.size(); }
   KeywordHashMode hashMode() const noexcept { return hasher_.mode; }
 
   // The bytes that the table's buffers hold, used or kept for reuse.
@@ -82,8 +84,9 @@ class KeywordTable {
 
   // --- Filling, for parsing ---
 
-  // Empties the table and takes the current hash; the memory stays for reuse.
-  void reset(MemoryBudget& budget);
+  // Empties the table for a text of `textLength` code units and takes the
+  // current hash; the memory stays for reuse.
+  void reset(std::size_t textLength, MemoryBudget& budget);
 
   std::uint64_t hash(std::u16string_view keyword) const noexcept { return hasher_(keyword); }
   KeywordHashMode mode() const noexcept { return hasher_.mode; }

@@ -119,6 +119,40 @@ TEST(ParseReuse, TakesTheTextBufferBackAndParsesItAgain) {
   EXPECT_EQ(listsOf(copy), parsedCopy(second));
 }
 
+TEST(ParseReuse, ASmallTextAfterALargeOneClearsOnlyTheSlotsItCanFill) {
+  // The table keeps its size for a repeated run of the same text; a small
+  // text after a large one must not clear (and pay for) the large one's
+  // slots every time.
+  std::u16string large;
+  for (int i = 0; i < 200'000; ++i) {
+    large += testing::u16(std::to_string(i)) + u",";
+  }
+  KeywordStore store;
+  parseKeywordSets(store, std::move(large));
+  ASSERT_GE(store.keywordSets.keywordTable()->slotCount(), std::size_t{1} << 19);
+
+  const std::size_t slotsOfALargeRun = store.keywordSets.keywordTable()->slotCount();
+  for (const std::u16string_view small : {u"a,b", u"a, b, c\nd"}) {
+    SCOPED_TRACE(::testing::Message() << "text of " << small.size() << " units");
+    TextBuffer buffer = takeReusableText(store);
+    buffer.assign(small);
+    parseKeywordSets(store, std::move(buffer));
+    EXPECT_LE(store.keywordSets.keywordTable()->slotCount(), std::size_t{1024});
+    EXPECT_EQ(listsOf(store), parsedCopy(small));
+  }
+
+  // The large text again still gets every keyword right.
+  std::u16string again;
+  for (int i = 0; i < 200'000; ++i) {
+    again += testing::u16(std::to_string(i)) + u",";
+  }
+  TextBuffer buffer = takeReusableText(store);
+  buffer.assign(again);
+  const ParseCounts counts = parseKeywordSets(store, std::move(buffer));
+  EXPECT_EQ(counts.uniqueKeywords, 200'001);
+  EXPECT_EQ(store.keywordSets.keywordTable()->slotCount(), slotsOfALargeRun);
+}
+
 TEST(ParseBudget, RefusesBeforeAllocatingWhatDoesNotFit) {
   std::u16string text;
   for (int i = 0; i < 20000; ++i) {
