@@ -436,12 +436,12 @@ void Form1::calcularMatriz() {
   // last run's text buffer where the store held it alone, and its text is
   // handed over to the store rather than copied.
   TextBuffer text = takeReusableText(keywordStore_);
-  const std::uint64_t room = text.capacity() * sizeof(char16_t);
+  const std::uint64_t room = text.heldBytes();
   budget.hold(room);
   const std::uint64_t needed = keywordListReadBytes(static_cast<std::uint64_t>(length));
   budget.require(needed > room ? needed - room : 0, MemoryStage::ReadKeywordList);
   textBox1->readText(text);
-  const std::uint64_t kept = text.capacity() * sizeof(char16_t);
+  const std::uint64_t kept = text.heldBytes();
   budget.hold(kept > room ? kept - room : 0);
   const ParseCounts counts = parseKeywordSets(keywordStore_, std::move(text), &budget);
   toolStripStatusLabel6->setText(decimal(counts.keywordSets));
